@@ -1,0 +1,188 @@
+#include "platform/Streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+int64_t TStream::Remaining() {
+    int64_t r = Size() - Position();
+    return r > 0 ? r : 0;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+    if (count < 0 || (count != 0 && Read(buffer, count) != count)) throw EReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count < 0 || (count != 0 && Write(buffer, count) != count)) throw EWriteError();
+}
+
+uint8_t TStream::ReadByte() {
+    uint8_t b;
+    ReadBuffer(&b, 1);
+    return b;
+}
+
+void TStream::WriteByte(uint8_t b) { WriteBuffer(&b, 1); }
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+    if (count == 0) {
+        source.SetPosition(0);
+        count = source.Size();
+    }
+    uint8_t buf[65536];
+    int64_t left = count;
+    while (left > 0) {
+        int64_t n = std::min<int64_t>(left, sizeof buf);
+        source.ReadBuffer(buf, n);
+        WriteBuffer(buf, n);
+        left -= n;
+    }
+    return count;
+}
+
+// ---- TMemoryStream
+
+TMemoryStream::TMemoryStream(const void* bytes, size_t size)
+    : data_(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size) {}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || pos_ >= Size()) return 0;
+    int64_t n = std::min(count, Size() - pos_);
+    std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
+    pos_ += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    if (pos_ + count > Size()) data_.resize(static_cast<size_t>(pos_ + count));
+    std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
+    pos_ += count;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                   : origin == TSeekOrigin::soCurrent ? pos_
+                                                      : Size();
+    int64_t p = base + offset;
+    if (p < 0) p = 0;
+    pos_ = p;
+    return pos_;
+}
+
+void TMemoryStream::SetSize(int64_t newSize) {
+    if (newSize < 0) newSize = 0;
+    data_.resize(static_cast<size_t>(newSize));
+    if (pos_ > newSize) pos_ = newSize;
+}
+
+void TMemoryStream::Clear() {
+    data_.clear();
+    pos_ = 0;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& path) {
+    TFileStream f(path, TFileMode::fmOpenRead);
+    int64_t n = f.Size();
+    data_.resize(static_cast<size_t>(n));
+    f.ReadBuffer(data_.data(), n);
+    pos_ = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& path) {
+    TFileStream f(path, TFileMode::fmCreate);
+    f.WriteBuffer(data_.data(), Size());
+}
+
+// ---- TBytesStream
+
+int64_t TBytesStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || pos_ >= size_) return 0;
+    int64_t n = std::min(count, size_ - pos_);
+    std::memcpy(buffer, data_ + pos_, static_cast<size_t>(n));
+    pos_ += n;
+    return n;
+}
+
+int64_t TBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                   : origin == TSeekOrigin::soCurrent ? pos_
+                                                      : size_;
+    int64_t p = base + offset;
+    pos_ = p < 0 ? 0 : p;
+    return pos_;
+}
+
+// ---- TFileStream
+
+TFileStream::TFileStream(const std::string& path, TFileMode mode) {
+    switch (mode) {
+        case TFileMode::fmOpenRead:
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            break;
+        case TFileMode::fmOpenReadWrite:
+            fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            break;
+        case TFileMode::fmCreate:
+            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd_ < 0) throw EFCreateError(path);
+            return;
+    }
+    if (fd_ < 0) throw EFOpenError(path);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EFOpenError(path);
+    }
+}
+
+TFileStream::~TFileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    int64_t done = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    int64_t done = 0;
+    auto* p = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                 : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                    : SEEK_END;
+    off_t r = ::lseek(fd_, offset, whence);
+    if (r < 0) r = ::lseek(fd_, 0, SEEK_SET);
+    return r;
+}
+
+int64_t TFileStream::Size() {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return 0;
+    return st.st_size;
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+    if (::ftruncate(fd_, newSize < 0 ? 0 : newSize) != 0) throw EWriteError();
+}
