@@ -65,6 +65,16 @@ inline int32_t WrapToInt32(int64_t v) {
     return static_cast<int32_t>(static_cast<uint64_t>(v));
 }
 
+// ---- Text to integers ----------------------------------------------------------
+
+// Reads a whole string as a 32-bit integer: leading blanks, an optional sign,
+// then decimal digits (within the 32-bit range) or hexadecimal digits after
+// "$" or "0x" (up to 8 of them, the bit pattern taken as is: "$FFFFFFFF" is
+// -1). Anything else, or nothing after the sign, fails.
+bool TryStrToInt(const AnsiString& s, int32_t& value);
+// The number, or `def` when the string is not one.
+int32_t StrToIntDef(const AnsiString& s, int32_t def);
+
 // ---- Quicksort ----------------------------------------------------------------
 
 // Sorts items[l..r] with cmp(a, b) < 0, = 0 or > 0. Not stable: where equal
