@@ -1,0 +1,102 @@
+#include "engine/RuntimeData.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "engine/HelperUtils.h"
+#include "platform/FileNames.h"
+#include "platform/IniFile.h"
+#include "platform/Registry.h"
+
+AnsiString GameFolder;
+
+void SetGameFolder(const AnsiString& folder) {
+    GameFolder = AddPathDelimiter(folder);
+}
+
+const TFileExts PictureFileExts = {"bmp", "png", "xyz"};
+const TFileExts MusicFileExts = {"mid", "wav"};
+const TFileExts SoundFileExts = {"wav"};
+const TFileExts MovieFileExts = {"avi", "mpg"};
+
+namespace {
+std::unique_ptr<TRegistryIniFile> RuntimeRegistry;
+
+std::optional<std::string> LocateIn(const std::string& base, const AnsiString& fileName,
+                                    const AnsiString& folder, const TFileExts& exts) {
+    for (const AnsiString& ext : exts) {
+        if (auto found = FindGameFile(base, folder, fileName + "." + ext)) return found;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
+void OpenRuntimeRegistry() {
+    if (!RuntimeRegistry)
+        RuntimeRegistry = std::make_unique<TRegistryIniFile>("Software\\Norwick\\Veltrane");
+}
+
+void CloseRuntimeRegistry() {
+    RuntimeRegistry.reset();
+}
+
+AnsiString GetRuntimePackagePath() {
+    OpenRuntimeRegistry();
+    AnsiString path = RuntimeRegistry->ReadString("", "RuntimePackagePath", "");
+    return path.empty() ? path : AddPathDelimiter(path);
+}
+
+bool IsFullPackage() {
+    std::optional<std::string> ini = LocateGameFile("Tessark.ini");
+    if (!ini) return false;
+    return TIniFile(*ini).ReadInteger("Tessark", "FullPackageFlag", 0) != 0;
+}
+
+std::optional<std::string> LocateResourceFile(const AnsiString& fileName, const AnsiString& folder,
+                                              const TFileExts& exts) {
+    if (fileName.empty() || !IsPlainFileName(fileName)) return std::nullopt;
+    if (!GameFolder.empty()) {
+        if (auto found = LocateIn(GameFolder, fileName, folder, exts)) return found;
+    }
+    // Without a package path there is no package pass: candidates relative
+    // to the working folder would find files that belong to no game.
+    AnsiString package = GetRuntimePackagePath();
+    if (!package.empty()) {
+        if (auto found = LocateIn(package, fileName, folder, exts)) return found;
+    }
+    return std::nullopt;
+}
+
+AnsiString FindResourceFile(const AnsiString& fileName, const AnsiString& folder,
+                            const TFileExts& exts) {
+    try {
+        if (auto found = LocateResourceFile(fileName, folder, exts)) return *found;
+    } catch (...) {
+        // A lookup that fails in any way is a file not found.
+    }
+    return fileName;
+}
+
+std::optional<std::string> LocateGameFile(const AnsiString& name) {
+    if (GameFolder.empty()) return std::nullopt;
+    return FindFileNoCase(GameFolder, name);
+}
+
+std::string GameFilePath(const AnsiString& name) {
+    if (auto found = LocateGameFile(name)) return *found;
+    return GameFolder + name;
+}
+
+bool IsRiffFile(const std::string& path) {
+    // Only a regular file: opening a pipe or a device could block or act.
+    if (!FileExists(path)) return false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[4];
+    ssize_t n = read(fd, head, sizeof head);
+    close(fd);
+    return n == 4 && std::memcmp(head, "RIFF", 4) == 0;
+}

@@ -1,0 +1,65 @@
+// The game folder, the registry key of the shared run-time package and the
+// one lookup through which every game resource file is found: first in the
+// game folder, then in the run-time package folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using AnsiString = std::string;
+
+// The folder of the game with a trailing "/"; every resource, database, map
+// and save path starts with it. Empty until start-up sets it.
+extern AnsiString GameFolder;
+// Sets GameFolder (a trailing "/" is added when missing).
+void SetGameFolder(const AnsiString& folder);
+
+// Extensions without the dot, in search order.
+using TFileExts = std::vector<AnsiString>;
+// "ChipSet", "CharSet", "FaceSet", "System", "Title", "GameOver", "Backdrop",
+// "Battle", "Monster", "Panorama", "Picture": "bmp", "png", "xyz".
+extern const TFileExts PictureFileExts;
+extern const TFileExts MusicFileExts;  // "Music": "mid", "wav"
+extern const TFileExts SoundFileExts;  // "Sound": "wav"
+extern const TFileExts MovieFileExts;  // "Movie": "avi", "mpg"
+
+// The registry key "Software\Norwick\Veltrane" of the current user, opened
+// and created, empty, when it does not exist. Start-up opens it first
+// thing; the other functions open it when it is not open yet.
+void OpenRuntimeRegistry();
+void CloseRuntimeRegistry();
+
+// The key's value "RuntimePackagePath" (default empty), read anew at every
+// call, with a trailing "/" when not empty.
+AnsiString GetRuntimePackagePath();
+
+// "FullPackageFlag" of section "Tessark" in the game folder's "Tessark.ini",
+// read as an integer, non-zero meaning true; anything missing or not a
+// number gives false.
+bool IsFullPackage();
+
+// The path of the resource `fileName` (a name without extension, as stored
+// in the game data) in `folder`, trying each extension in order, first in
+// the game folder and then in the run-time package folder; letter case does
+// not matter. Nothing when no candidate exists, when the name is empty, or
+// when it is no plain file name (it can never lead out of its folder).
+std::optional<std::string> LocateResourceFile(const AnsiString& fileName, const AnsiString& folder,
+                                              const TFileExts& exts);
+
+// LocateResourceFile's path when found; else `fileName` itself (no folder,
+// no extension, empty for an empty name). Never raises. The bare name is no
+// path to open: callers that must tell found from missing use
+// LocateResourceFile.
+AnsiString FindResourceFile(const AnsiString& fileName, const AnsiString& folder,
+                            const TFileExts& exts);
+
+// A file of the game folder itself ("Tessark.qdb", "Map0001.qmu", ...),
+// whatever the letter case; nothing when missing.
+std::optional<std::string> LocateGameFile(const AnsiString& name);
+// Its path when found, else GameFolder + name, so that opening it fails
+// naming the file that was expected.
+std::string GameFilePath(const AnsiString& name);
+
+// Whether the file begins with the four bytes "RIFF"; any failure gives false.
+bool IsRiffFile(const std::string& path);
