@@ -54,5 +54,5 @@ int32_t TQorAttribItem::Rate(int32_t rank) const {
 }
 
 TQorAttribItem* TQorAttrib::ItemById(int32_t id) const {
-    return RequireById(id, "Attribute %d is not in the database");
+    return RequireById(id, "Attribute %d does not exist");
 }

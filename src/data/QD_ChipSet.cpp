@@ -81,5 +81,5 @@ uint8_t TQorChipSetItem::UpperFlagsOf(int32_t index) const {
 }
 
 TQorChipSetItem* TQorChipSet::ItemById(int32_t id) const {
-    return RequireById(id, "Chip set %d is not in the database");
+    return RequireById(id, "Chip set %d does not exist");
 }

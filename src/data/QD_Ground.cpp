@@ -45,5 +45,5 @@ void TQorGroundItem::DescribeField(int32_t id, TCatalogVarData& v, bool) {
 }
 
 TQorGroundItem* TQorGround::ItemById(int32_t id) const {
-    return RequireById(id, "Terrain %d is not in the database");
+    return RequireById(id, "Terrain %d does not exist");
 }

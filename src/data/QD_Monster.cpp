@@ -187,5 +187,5 @@ double TQorMonsterItem::CriticalRate() const {
 }
 
 TQorMonsterItem* TQorMonster::ItemById(int32_t id) const {
-    return RequireById(id, "Enemy %d is not in the database");
+    return RequireById(id, "Enemy %d does not exist");
 }

@@ -163,5 +163,5 @@ void TQorStatusItem::LoadFromStream(TStream& stream) {
 }
 
 TQorStatusItem* TQorStatus::ItemById(int32_t id) const {
-    return RequireById(id, "Condition %d is not in the database");
+    return RequireById(id, "Condition %d does not exist");
 }
