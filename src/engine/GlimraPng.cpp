@@ -1,0 +1,359 @@
+#include "engine/GlimraPng.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kInvalid[] = "Invalid PNG Image";
+const char kUnsupported[] = "Unsupported PNG Image";
+const char kZlibError[] = "Zlib Error";
+const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+bool IsType(const uint8_t* type, const char* name) {
+    return std::memcmp(type, name, 4) == 0;
+}
+
+// Undoes one row's filter: `out` gets the row of `in` (the data bytes after
+// the filter byte) against `prev`, the previous unfiltered row (zeros above
+// the first). Sums wrap within a byte.
+template <int Bpp>
+void Unfilter(uint8_t type, const uint8_t* in, const uint8_t* prev, uint8_t* out, size_t n) {
+    const size_t lead = std::min<size_t>(Bpp, n);
+    switch (type) {
+        case 1:  // Sub
+            std::memcpy(out, in, lead);
+            for (size_t i = Bpp; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + out[i - Bpp]);
+            break;
+        case 2:  // Up
+            for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(in[i] + prev[i]);
+            break;
+        case 3:  // Average, the sum taken in int so it cannot overflow
+            for (size_t i = 0; i < lead; ++i) out[i] = static_cast<uint8_t>(in[i] + (prev[i] >> 1));
+            for (size_t i = Bpp; i < n; ++i)
+                out[i] = static_cast<uint8_t>(in[i] + ((out[i - Bpp] + prev[i]) >> 1));
+            break;
+        case 4:  // Paeth; ties go to left, then above
+            for (size_t i = 0; i < lead; ++i) out[i] = static_cast<uint8_t>(in[i] + prev[i]);
+            for (size_t i = Bpp; i < n; ++i) {
+                int a = out[i - Bpp];
+                int b = prev[i];
+                int c = prev[i - Bpp];
+                int pa = std::abs(b - c);          // |p - a| with p = a + b - c
+                int pb = std::abs(a - c);          // |p - b|
+                int pc = std::abs(a + b - 2 * c);  // |p - c|
+                int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                out[i] = static_cast<uint8_t>(in[i] + pred);
+            }
+            break;
+        default:  // None, and unknown types: the bytes as they are
+            std::memcpy(out, in, n);
+            break;
+    }
+}
+
+class TPngReader {
+  public:
+    TPngReader(TBitmap& bitmap, TStream& stream) : bm_(bitmap), s_(stream) {
+        if (inflateInit(&z_) != Z_OK) throw Exception(kZlibError);
+    }
+    ~TPngReader() { inflateEnd(&z_); }
+    TPngReader(const TPngReader&) = delete;
+    TPngReader& operator=(const TPngReader&) = delete;
+
+    void Run();
+
+  private:
+    // Reads a chunk's length and type; a length beyond the bytes left is a
+    // cut file, refused before anything is allocated for it.
+    void ReadChunkHeader();
+    void ReadHeader();
+    void ReadPalette();
+    void ReadImageData();
+    void TakeImageData();
+    void FinishRows();
+    void SkipCrc() {
+        uint8_t crc[4];
+        s_.ReadBuffer(crc, 4);
+    }
+
+    TBitmap& bm_;
+    TStream& s_;
+    z_stream z_{};
+
+    uint32_t len_ = 0;
+    uint8_t type_[4] = {};
+
+    bool haveHeader_ = false;
+    int bpp_ = 1;          // bytes a pixel
+    size_t rowBytes_ = 0;  // data bytes of a row, without the filter byte
+    int64_t nextRow_ = 0;  // first row not yet decoded
+    std::vector<uint8_t> input_;
+    std::vector<uint8_t> raw_;  // inflated rows, filter byte first
+    size_t rawRows_ = 0;        // whole rows raw_ holds
+    size_t filled_ = 0;         // bytes of raw_ inflated so far
+    std::vector<uint8_t> prev_;
+    std::vector<uint8_t> cur_;
+};
+
+void TPngReader::ReadChunkHeader() {
+    uint8_t h[8];
+    s_.ReadBuffer(h, 8);
+    len_ = Be32(h);
+    std::memcpy(type_, h + 4, 4);
+    if (int64_t{len_} > s_.Remaining()) throw EReadError();
+}
+
+void TPngReader::Run() {
+    uint8_t sig[8];
+    s_.ReadBuffer(sig, 8);
+    if (std::memcmp(sig, kSignature, 8) != 0) throw EInvalidGraphic(kInvalid);
+    for (;;) {
+        ReadChunkHeader();
+        if (IsType(type_, "IHDR")) {
+            ReadHeader();
+        } else if (IsType(type_, "PLTE")) {
+            ReadPalette();
+        } else if (IsType(type_, "IDAT")) {
+            ReadImageData();
+        } else if (IsType(type_, "IEND")) {
+            if (len_ != 0) throw EInvalidGraphic(kInvalid);
+            SkipCrc();
+            return;
+        } else {
+            s_.Seek(len_, TSeekOrigin::soCurrent);
+        }
+        SkipCrc();
+    }
+}
+
+void TPngReader::ReadHeader() {
+    // A second header would change the size under rows already decoded.
+    if (haveHeader_ || len_ > 13) throw EInvalidGraphic(kInvalid);
+    uint8_t h[13] = {};  // a short header reads its missing fields as 0
+    s_.ReadBuffer(h, len_);
+    const uint32_t width = Be32(h);
+    const uint32_t height = Be32(h + 4);
+    const uint8_t depth = h[8];
+    const uint8_t colorType = h[9];
+    const uint8_t interlace = h[12];
+    if (depth != 8 || (colorType != 2 && colorType != 3)) throw EInvalidGraphic(kUnsupported);
+    if (interlace != 0) throw EInvalidGraphic(kUnsupported);
+    bpp_ = colorType == 2 ? 3 : 1;
+    if (width > uint32_t{kMaxImageSide} || height > uint32_t{kMaxImageSide} ||
+        int64_t{width} * height * bpp_ > kMaxImageBytes)
+        throw EInvalidGraphic(kUnsupported);
+
+    haveHeader_ = true;
+    bm_.BitsPerPixel = bpp_ * 8;
+    bm_.Width = static_cast<int32_t>(width);
+    bm_.Height = static_cast<int32_t>(height);
+    if (bpp_ == 1) bm_.PaletteCount = 256;
+    rowBytes_ = size_t{width} * bpp_;
+    bm_.Pixels.assign(rowBytes_ * height, 0);
+    prev_.assign(rowBytes_, 0);
+    cur_.assign(rowBytes_, 0);
+    // Inflate a few rows at a time (zlib is quicker with room to write),
+    // never fewer than one.
+    const size_t rowSize = rowBytes_ + 1;
+    rawRows_ = std::max<size_t>(1, std::min<size_t>(height, 65536 / rowSize));
+    raw_.assign(rawRows_ * rowSize, 0);
+}
+
+void TPngReader::ReadPalette() {
+    if (len_ > 768) throw EInvalidGraphic(kInvalid);
+    uint8_t table[768] = {};
+    s_.ReadBuffer(table, len_);
+    for (int i = 0; i < 256; ++i)
+        bm_.Palette[i] = {table[3 * i], table[3 * i + 1], table[3 * i + 2], 0};
+    bm_.PaletteCount = 256;
+}
+
+void TPngReader::TakeImageData() {
+    input_.resize(len_);
+    s_.ReadBuffer(input_.data(), len_);
+    z_.next_in = input_.data();
+    z_.avail_in = len_;
+}
+
+// Unfilters every whole row in raw_ into the bitmap and moves a partial
+// row's bytes to the front.
+void TPngReader::FinishRows() {
+    const size_t rowSize = rowBytes_ + 1;
+    const size_t whole = filled_ / rowSize;
+    for (size_t j = 0; j < whole; ++j) {
+        const uint8_t* in = raw_.data() + j * rowSize;
+        uint8_t* dst = bm_.ScanLine(static_cast<int32_t>(nextRow_));
+        if (rowBytes_ == 0) {
+            // a zero-wide image: rows of a filter byte only
+        } else if (bpp_ == 1) {
+            // An 8-bit row is its own unfiltered form: the row above is the
+            // previous one in the bitmap.
+            const uint8_t* above = nextRow_ > 0 ? dst - rowBytes_ : prev_.data();
+            Unfilter<1>(in[0], in + 1, above, dst, rowBytes_);
+        } else {
+            Unfilter<3>(in[0], in + 1, prev_.data(), cur_.data(), rowBytes_);
+            for (size_t i = 0; i < rowBytes_; i += 3) {
+                dst[i] = cur_[i + 2];
+                dst[i + 1] = cur_[i + 1];
+                dst[i + 2] = cur_[i];
+            }
+            prev_.swap(cur_);
+        }
+        ++nextRow_;
+    }
+    const size_t rest = filled_ - whole * rowSize;
+    if (whole > 0 && rest > 0) std::memmove(raw_.data(), raw_.data() + whole * rowSize, rest);
+    filled_ = rest;
+}
+
+// Inflates the chunk's data into rows. When the data runs out exactly at a
+// row's end the rest waits for the next IDAT chunk, wherever it comes; in
+// the middle of a row, the very next chunk must be IDAT. Inflation results
+// are not looked at: a stream that stops giving bytes (damaged, or ended
+// early) also asks for the next chunk, so the file runs out or a non-IDAT
+// chunk refuses it.
+void TPngReader::ReadImageData() {
+    if (!haveHeader_) throw EInvalidGraphic(kInvalid);
+    if (nextRow_ >= bm_.Height) {  // every row is there: later data is not inflated
+        s_.Seek(len_, TSeekOrigin::soCurrent);
+        return;
+    }
+    TakeImageData();
+    const size_t rowSize = rowBytes_ + 1;
+    for (;;) {
+        if (z_.avail_in == 0) {
+            if (filled_ == 0) return;
+            SkipCrc();
+            ReadChunkHeader();
+            if (!IsType(type_, "IDAT")) throw EInvalidGraphic(kInvalid);
+            TakeImageData();
+            continue;
+        }
+        const size_t rowsLeft = static_cast<size_t>(bm_.Height - nextRow_);
+        const size_t room = std::min(rawRows_, rowsLeft) * rowSize - filled_;
+        z_.next_out = raw_.data() + filled_;
+        z_.avail_out = static_cast<uInt>(room);
+        const uInt inBefore = z_.avail_in;
+        inflate(&z_, Z_NO_FLUSH);
+        const size_t produced = room - z_.avail_out;
+        filled_ += produced;
+        FinishRows();
+        if (nextRow_ >= bm_.Height) return;
+        if (produced == 0 && z_.avail_in == inBefore) {
+            // Stuck with input left: this chunk is spent.
+            SkipCrc();
+            ReadChunkHeader();
+            if (!IsType(type_, "IDAT")) throw EInvalidGraphic(kInvalid);
+            TakeImageData();
+        }
+    }
+}
+
+void PutBe32(std::vector<uint8_t>& v, uint32_t x) {
+    for (int shift = 24; shift >= 0; shift -= 8) v.push_back(static_cast<uint8_t>(x >> shift));
+}
+
+void WriteChunk(TStream& s, const char* type, const uint8_t* data, size_t n) {
+    std::vector<uint8_t> head;
+    PutBe32(head, static_cast<uint32_t>(n));
+    head.insert(head.end(), type, type + 4);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    if (n > 0) crc = crc32(crc, data, static_cast<uInt>(n));
+    s.WriteBuffer(head.data(), static_cast<int64_t>(head.size()));
+    if (n > 0) s.WriteBuffer(data, static_cast<int64_t>(n));
+    std::vector<uint8_t> tail;
+    PutBe32(tail, static_cast<uint32_t>(crc));
+    s.WriteBuffer(tail.data(), 4);
+}
+
+}  // namespace
+
+void ReadPng(TBitmap& bitmap, TStream& stream) {
+    bitmap.Clear();
+    TPngReader reader(bitmap, stream);
+    reader.Run();
+}
+
+void LoadPngFile(TBitmap& bitmap, const AnsiString& fileName) {
+    TFileStream f(fileName, TFileMode::fmOpenRead);
+    ReadPng(bitmap, f);
+}
+
+void WritePng(const TBitmap& bm, TStream& s) {
+    if (bm.BitsPerPixel != 8 && bm.BitsPerPixel != 24)
+        throw EInvalidGraphic("Invalid pixel format");
+    const bool indexed = bm.BitsPerPixel == 8;
+    s.WriteBuffer(kSignature, 8);
+
+    std::vector<uint8_t> ihdr;
+    PutBe32(ihdr, static_cast<uint32_t>(bm.Width));
+    PutBe32(ihdr, static_cast<uint32_t>(bm.Height));
+    ihdr.push_back(8);
+    ihdr.push_back(indexed ? 3 : 2);
+    ihdr.push_back(0);
+    ihdr.push_back(0);
+    ihdr.push_back(0);
+    WriteChunk(s, "IHDR", ihdr.data(), ihdr.size());
+    if (indexed) {
+        uint8_t plte[768];
+        for (int i = 0; i < 256; ++i) {
+            plte[3 * i] = bm.Palette[i].Red;
+            plte[3 * i + 1] = bm.Palette[i].Green;
+            plte[3 * i + 2] = bm.Palette[i].Blue;
+        }
+        WriteChunk(s, "PLTE", plte, sizeof plte);
+    }
+
+    z_stream z{};
+    if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw Exception(kZlibError);
+    struct TEnd {
+        z_stream* z;
+        ~TEnd() { deflateEnd(z); }
+    } end{&z};
+    std::vector<uint8_t> out(65536);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const size_t rowBytes = static_cast<size_t>(bm.RowBytes());
+    std::vector<uint8_t> row(rowBytes + 1);
+    auto pump = [&](int flush) {
+        for (;;) {
+            int ret = deflate(&z, flush);
+            if (ret < 0 && ret != Z_BUF_ERROR) throw Exception(kZlibError);
+            if (z.avail_out == 0) {
+                WriteChunk(s, "IDAT", out.data(), out.size());
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                continue;
+            }
+            if (flush == Z_FINISH ? ret == Z_STREAM_END : z.avail_in == 0) return;
+        }
+    };
+    for (int32_t r = 0; r < bm.Height; ++r) {
+        const uint8_t* src = bm.ScanLine(r);
+        row[0] = 0;
+        if (indexed) {
+            std::memcpy(row.data() + 1, src, rowBytes);
+        } else {
+            for (size_t i = 0; i < rowBytes; i += 3) {
+                row[1 + i] = src[i + 2];
+                row[2 + i] = src[i + 1];
+                row[3 + i] = src[i];
+            }
+        }
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        pump(Z_NO_FLUSH);
+    }
+    pump(Z_FINISH);
+    const size_t rest = out.size() - z.avail_out;
+    if (rest > 0) WriteChunk(s, "IDAT", out.data(), rest);
+    WriteChunk(s, "IEND", nullptr, 0);
+}
