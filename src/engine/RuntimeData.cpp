@@ -27,10 +27,9 @@ std::unique_ptr<TRegistryIniFile> RuntimeRegistry;
 
 std::optional<std::string> LocateIn(const std::string& base, const AnsiString& fileName,
                                     const AnsiString& folder, const TFileExts& exts) {
-    for (const AnsiString& ext : exts) {
-        if (auto found = FindGameFile(base, folder, fileName + "." + ext)) return found;
-    }
-    return std::nullopt;
+    std::vector<AnsiString> names;
+    for (const AnsiString& ext : exts) names.push_back(fileName + "." + ext);
+    return FindGameFile(base, folder, names);
 }
 }  // namespace
 

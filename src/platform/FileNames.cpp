@@ -57,51 +57,99 @@ std::string FoldAscii(std::string s) {
     return s;
 }
 
-std::optional<std::string> FindNoCase(const std::string& dir, const AnsiString& name, Kind kind) {
-    if (dir.empty() || !IsPlainFileName(name)) return std::nullopt;
-    const std::string utf8 = Cp949ToUtf8(name);
-    const bool rawDiffers = utf8 != name;
-    // The exact names first: one look-up each, no listing of the folder.
-    if (IsPlainFileName(utf8) && IsKind(JoinPath(dir, utf8), kind)) return JoinPath(dir, utf8);
-    if (rawDiffers && IsKind(JoinPath(dir, name), kind)) return JoinPath(dir, name);
+struct Candidate {
+    std::string utf8;  // the name converted to UTF-8
+    AnsiString raw;    // the name's own bytes, when they differ from utf8
+};
 
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return std::nullopt;
-    const std::string utf8Key = FoldAscii(utf8);
-    const AnsiString rawKey = FoldCaseCp949(name);
-    std::vector<std::string> utf8Matches, rawMatches;
-    while (dirent* e = readdir(d)) {
-        std::string entry = e->d_name;
-        if (entry == "." || entry == "..") continue;
-        if (FoldAscii(entry) == utf8Key)
-            utf8Matches.push_back(entry);
-        else if (rawDiffers && FoldCaseCp949(entry) == rawKey)
-            rawMatches.push_back(entry);
-    }
-    closedir(d);
-    for (auto* matches : {&utf8Matches, &rawMatches}) {
-        std::optional<std::string> best;
-        for (const std::string& m : *matches) {
-            if ((!best || m < *best) && IsKind(JoinPath(dir, m), kind)) best = m;
+std::optional<Candidate> MakeCandidate(const AnsiString& name) {
+    if (!IsPlainFileName(name)) return std::nullopt;
+    Candidate c{Cp949ToUtf8(name), AnsiString()};
+    if (c.utf8 != name) c.raw = name;
+    if (!IsPlainFileName(c.utf8)) c.utf8.clear();
+    return c;
+}
+
+// The first of `names` that `dir` holds as `kind`, each tried as its UTF-8
+// form (exactly, else without regard to case), then as its raw bytes the
+// same way. The folder is listed at most once however many names there are.
+std::optional<std::string> FindFirstNoCase(const std::string& dir,
+                                           const std::vector<AnsiString>& names, Kind kind) {
+    if (dir.empty()) return std::nullopt;
+    std::vector<Candidate> candidates;
+    for (const AnsiString& n : names)
+        if (auto c = MakeCandidate(n)) candidates.push_back(*c);
+    if (candidates.empty()) return std::nullopt;
+
+    // The usual case, the first name exactly as stored: one look-up.
+    const Candidate& first = candidates.front();
+    if (!first.utf8.empty() && IsKind(JoinPath(dir, first.utf8), kind))
+        return JoinPath(dir, first.utf8);
+
+    std::vector<std::string> entries;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string entry = e->d_name;
+            if (entry != "." && entry != "..") entries.push_back(std::move(entry));
         }
-        if (best) return JoinPath(dir, *best);
+        closedir(d);
+    } else {
+        return std::nullopt;
+    }
+    std::vector<std::string> asciiFolded(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) asciiFolded[i] = FoldAscii(entries[i]);
+    std::vector<AnsiString> cp949Folded;  // made only when a raw name needs it
+
+    // The entry equal to `name` exactly, else the lowest one equal to it
+    // after folding.
+    auto match = [&](const std::string& name, bool raw) -> std::optional<std::string> {
+        if (name.empty()) return std::nullopt;
+        for (const std::string& e : entries)
+            if (e == name && IsKind(JoinPath(dir, e), kind)) return e;
+        if (raw && cp949Folded.empty()) {
+            cp949Folded.resize(entries.size());
+            for (size_t i = 0; i < entries.size(); ++i) cp949Folded[i] = FoldCaseCp949(entries[i]);
+        }
+        const std::string key = raw ? FoldCaseCp949(name) : FoldAscii(name);
+        const std::vector<std::string>& folded = raw ? cp949Folded : asciiFolded;
+        std::optional<std::string> best;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (folded[i] == key && (!best || entries[i] < *best) &&
+                IsKind(JoinPath(dir, entries[i]), kind))
+                best = entries[i];
+        }
+        return best;
+    };
+    for (const Candidate& c : candidates) {
+        if (auto e = match(c.utf8, false)) return JoinPath(dir, *e);
+        if (auto e = match(c.raw, true)) return JoinPath(dir, *e);
     }
     return std::nullopt;
 }
 }  // namespace
 
 std::optional<std::string> FindFileNoCase(const std::string& dir, const AnsiString& name) {
-    return FindNoCase(dir, name, Kind::File);
+    return FindFirstNoCase(dir, {name}, Kind::File);
 }
 
 std::optional<std::string> FindFolderNoCase(const std::string& dir, const AnsiString& name) {
-    return FindNoCase(dir, name, Kind::Folder);
+    return FindFirstNoCase(dir, {name}, Kind::Folder);
+}
+
+std::optional<std::string> FindFirstFileNoCase(const std::string& dir,
+                                               const std::vector<AnsiString>& names) {
+    return FindFirstNoCase(dir, names, Kind::File);
+}
+
+std::optional<std::string> FindGameFile(const std::string& dir, const AnsiString& folder,
+                                        const std::vector<AnsiString>& names) {
+    if (folder.empty()) return FindFirstFileNoCase(dir, names);
+    std::optional<std::string> sub = FindFolderNoCase(dir, folder);
+    if (!sub) return std::nullopt;
+    return FindFirstFileNoCase(*sub, names);
 }
 
 std::optional<std::string> FindGameFile(const std::string& dir, const AnsiString& folder,
                                         const AnsiString& name) {
-    if (folder.empty()) return FindFileNoCase(dir, name);
-    std::optional<std::string> sub = FindFolderNoCase(dir, folder);
-    if (!sub) return std::nullopt;
-    return FindFileNoCase(*sub, name);
+    return FindGameFile(dir, folder, std::vector<AnsiString>{name});
 }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 using AnsiString = std::string;
 
@@ -36,7 +37,15 @@ bool ForceDirectories(const std::string& path);
 std::optional<std::string> FindFileNoCase(const std::string& dir, const AnsiString& name);
 std::optional<std::string> FindFolderNoCase(const std::string& dir, const AnsiString& name);
 
+// The first of `names` (in their order) that FindFileNoCase would find in
+// `dir`, listing the folder at most once.
+std::optional<std::string> FindFirstFileNoCase(const std::string& dir,
+                                               const std::vector<AnsiString>& names);
+
 // The file `name` inside the subfolder `folder` of `dir` (inside `dir`
 // itself when `folder` is empty), both matched as above.
 std::optional<std::string> FindGameFile(const std::string& dir, const AnsiString& folder,
                                         const AnsiString& name);
+// The same for the first of several names.
+std::optional<std::string> FindGameFile(const std::string& dir, const AnsiString& folder,
+                                        const std::vector<AnsiString>& names);

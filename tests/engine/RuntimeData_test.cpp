@@ -35,6 +35,8 @@ TEST_F(RuntimeDataTest, GameFolderWinsAndEarlierExtensionsWin) {
     game.Write("Picture/Both.png");
     game.Write("Picture/Both.bmp");
     game.Write("Picture/Png.png");
+    game.Write("Picture/Mixed.BMP");  // a bitmap in another case still comes first
+    game.Write("Picture/Mixed.png");
     package.Write("Picture/Png.bmp");  // the game folder wins over an earlier extension here
     package.Write("Picture/OnlyPackage.xyz");
     game.Write("music/Theme.WAV");
@@ -48,6 +50,7 @@ TEST_F(RuntimeDataTest, GameFolderWinsAndEarlierExtensionsWin) {
     const Case cases[] = {
         {"Both", "Picture", PictureFileExts, game / "Picture/Both.bmp"},
         {"Png", "Picture", PictureFileExts, game / "Picture/Png.png"},
+        {"Mixed", "Picture", PictureFileExts, game / "Picture/Mixed.BMP"},
         {"onlypackage", "PICTURE", PictureFileExts, package / "Picture/OnlyPackage.xyz"},
         {"Theme", "Music", MusicFileExts, game / "music/Theme.WAV"},
         {"Nowhere", "Picture", PictureFileExts, "Nowhere"},
