@@ -197,14 +197,13 @@ void TCatalogBaseItem::SaveToStream(TStream& stream) {
             }
             case fkBlock: {
                 // The size comes from the owner's count field; a block that
-                // holds fewer bytes is padded with zeros rather than overread.
-                int32_t size = v.Size > 0 ? v.Size : 0;
-                int32_t have = static_cast<int32_t>(
-                    std::min<size_t>(v.Block->size(), static_cast<size_t>(size)));
+                // holds fewer bytes is written as it is, never overread or
+                // padded out to a count that may be damaged.
+                size_t size = v.Size > 0 ? static_cast<size_t>(v.Size) : 0;
+                size = std::min(size, v.Block->size());
                 WriteBerInt(stream, id);
-                WriteBerInt(stream, size);
-                stream.WriteBuffer(v.Block->data(), have);
-                for (int32_t i = have; i < size; ++i) stream.WriteByte(0);
+                WriteBerInt(stream, static_cast<int32_t>(size));
+                stream.WriteBuffer(v.Block->data(), static_cast<int64_t>(size));
                 break;
             }
             case fkString: {

@@ -46,7 +46,7 @@ struct TCatalogVarData {
     // One typed setter per kind of owned storage; each sets DefaultInt to
     // 2147483647 as the generic field setter does.
     void SetFixed(void* data, int32_t size);                   // raw bytes inside the record
-    void SetBlock(std::vector<uint8_t>* block, int32_t size);  // heap block written as `size` bytes
+    void SetBlock(std::vector<uint8_t>* block, int32_t size);  // heap block: `size` bytes of it
     void SetList(TCatalog* list);
     void SetRecord(TCatalogBaseItem* record);
     void SetInteger(int32_t* data, int32_t defaultValue);
