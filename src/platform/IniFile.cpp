@@ -41,6 +41,8 @@ struct TextSource : LineSource {
     size_t pos = 0;
 };
 
+constexpr char kMaskedColon = '\x01';
+
 char* ReadLine(char* str, int num, void* stream) {
     auto* source = static_cast<LineSource*>(stream);
     int c = source->Next();
@@ -48,12 +50,27 @@ char* ReadLine(char* str, int num, void* stream) {
     while (c == ' ' || c == '\t') c = source->Next();
     int n = 0;
     while (c >= 0 && c != '\n') {
-        if (n < num - 2 && c != '\0') str[n++] = static_cast<char>(c);
+        if (n < num - 2 && c != '\0' && c != kMaskedColon) str[n++] = static_cast<char>(c);
         c = source->Next();
+    }
+    // Only "=" separates a key from its value; the parser would take a ":"
+    // as well. A ":" before the first "=" is handed over as kMaskedColon
+    // and turned back in the key name.
+    if (n > 0 && str[0] != '[' && str[0] != ';' && str[0] != '#') {
+        for (int i = 0; i < n && str[i] != '='; ++i) {
+            if (str[i] == ':') str[i] = kMaskedColon;
+        }
     }
     str[n++] = '\n';
     str[n] = '\0';
     return str;
+}
+
+AnsiString UnmaskKey(const char* name) {
+    AnsiString k = name;
+    for (char& c : k)
+        if (c == kMaskedColon) c = ':';
+    return k;
 }
 
 AnsiString Trim(const char* text) {
@@ -76,7 +93,7 @@ int TIniFile::Handler(void* user, const char* section, const char* name, const c
     auto* self = static_cast<TIniFile*>(user);
     if (name == nullptr) return 1;
     auto& keys = self->sections_[FoldCaseCp949(Trim(section))];
-    keys.emplace(FoldCaseCp949(name), Unquote(value != nullptr ? value : ""));
+    keys.emplace(FoldCaseCp949(UnmaskKey(name)), Unquote(value != nullptr ? value : ""));
     return 1;
 }
 

@@ -73,7 +73,9 @@ TEST(IniFile, NamesIgnoreCaseValuesAreTrimmedAndBadNumbersGiveTheDefault) {
         "# also a comment\n"
         "line without equals sign\n"
         "[tessark]\n"
-        "Late=9\n");
+        "Late=9\n"
+        "Colon: not a key\n"
+        "C:Path=c:\\x\n");
     EXPECT_EQ(ini.ReadString("TESSARK", "gametitle", "Untitled"), "My Game ; part 2");
     EXPECT_EQ(ini.ReadString("Tessark", "Missing", "Untitled"), "Untitled");
     EXPECT_EQ(ini.ReadString("Nowhere", "GameTitle", "Untitled"), "Untitled");
@@ -92,6 +94,10 @@ TEST(IniFile, NamesIgnoreCaseValuesAreTrimmedAndBadNumbersGiveTheDefault) {
     EXPECT_TRUE(ini.ReadBool("Tessark", "Word", true));
     EXPECT_EQ(ini.ReadString("other", "KEY", ""), "x");
     EXPECT_EQ(ini.ReadInteger("Tessark", "Late", 0), 9);  // a repeated section adds to it
+    // Only "=" separates a key from its value.
+    EXPECT_FALSE(ini.ValueExists("Tessark", "Colon"));
+    EXPECT_FALSE(ini.ValueExists("Tessark", "C"));
+    EXPECT_EQ(ini.ReadString("Tessark", "c:path", ""), "c:\\x");
     EXPECT_TRUE(ini.SectionExists("OTHER"));
     EXPECT_FALSE(ini.ValueExists("Other", "line without equals sign"));
 }
