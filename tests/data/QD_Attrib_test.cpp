@@ -1,0 +1,39 @@
+#include "data/QD_Attrib.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "data/RecordChunks.h"
+
+namespace {
+
+using R = TQorAttribItem;
+
+TEST(QD_Attrib, ChunkTableAndStartValues) {
+    ExpectChunkTable<R>([] { return std::make_unique<R>(1); },
+                        {
+                            {11, &R::RateA, 300, "RateA"},
+                            {12, &R::RateB, 200, "RateB"},
+                            {13, &R::RateC, 100, "RateC"},
+                            {14, &R::RateD, 50, "RateD"},
+                            {15, &R::RateE, 0, "RateE"},
+                        },
+                        {}, {{2, &R::AttributeKind, 0, "AttributeKind"}});
+    R fresh(1);
+    EXPECT_EQ(WrittenChunkIds(SavedBytes(fresh)), std::vector<int32_t>{2});
+}
+
+TEST(QD_Attrib, RateByRank) {
+    R a(1);
+    LoadBytes(a, RecordBytes({IntChunk(11, 7), IntChunk(15, 3)}));
+    struct Case {
+        int32_t rank, rate;
+    };
+    for (Case c : {Case{-1, 0}, Case{0, 7}, Case{1, 200}, Case{2, 100}, Case{3, 50}, Case{4, 3},
+                   Case{5, 0}}) {
+        EXPECT_EQ(a.Rate(c.rank), c.rate) << c.rank;
+    }
+}
+
+}  // namespace
