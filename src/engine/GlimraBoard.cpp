@@ -1,46 +1,376 @@
 #include "engine/GlimraBoard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "platform/RunTime.h"
 
 TGlimraBoard::TGlimraBoard() = default;
 
 void TGlimraBoard::SetSize(int32_t width, int32_t height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
     if (width == FWidth && height == FHeight) {
         Clear();
         return;
     }
     FPixels.clear();
     FPixels.shrink_to_fit();
-    FWidth = std::max(width, 0);
-    FHeight = std::max(height, 0);
+    FWidth = 0;
+    FHeight = 0;
+    RowStride = 0;
     // Rows padded to a multiple of 4 bytes, so an odd width gets one spare pixel.
-    FRowPixels = (FWidth + 1) & ~1;
-    FPixels.assign(static_cast<size_t>(FRowPixels) * static_cast<size_t>(FHeight), 0);
-    RowStride = FHeight >= 2 ? FRowPixels * 2 : 0;
+    const int32_t rowPixels = (width + 1) & ~1;
+    try {
+        FPixels.assign(static_cast<size_t>(rowPixels) * static_cast<size_t>(height), 0);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    } catch (const std::length_error&) {
+        throw EOutOfMemory();
+    }
+    FWidth = width;
+    FHeight = height;
+    FRowPixels = rowPixels;
+    RowStride = height >= 2 ? rowPixels * 2 : 0;
 }
 
 void TGlimraBoard::Clear() {
     std::fill(FPixels.begin(), FPixels.end(), uint16_t{0});
 }
 
-static int32_t AdjustChannel(int32_t c, int32_t b) {
+namespace {
+
+int32_t AdjustChannel(int32_t c, int32_t b) {
     if (b < 100) return c * b / 100;
     if (b > 100) return c + (b - 100) * (255 - c) / 100;
     return c;
 }
 
-void TGlimraBoard::FillRect(const TRect& rect, uint32_t color) {
-    int32_t b = std::clamp(Brightness, 0, 200);
-    int32_t r = AdjustChannel(color & 0xFF, b);
-    int32_t g = AdjustChannel((color >> 8) & 0xFF, b);
-    int32_t bl = AdjustChannel((color >> 16) & 0xFF, b);
-    uint16_t pixel = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (bl >> 3));
-    int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
-    int32_t right = std::min(rect.Right, FWidth), bottom = std::min(rect.Bottom, FHeight);
-    if (left >= right || top >= bottom) return;
-    for (int32_t y = top; y < bottom; ++y) {
-        uint16_t* row = FPixels.data() + static_cast<size_t>(y) * FRowPixels;
-        std::fill(row + left, row + right, pixel);
+int32_t Narrow(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Reals to integers for geometry. Drawing never fails, so a value beyond
+// the integer range saturates and a NaN counts as 0 instead of raising.
+int64_t TruncWide(long double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2e18L) return INT64_MAX;
+    if (v <= -9.2e18L) return INT64_MIN;
+    return static_cast<int64_t>(v);  // toward zero
+}
+int32_t TruncInt(long double v) {
+    return Narrow(TruncWide(v));
+}
+// The low 32 bits of the truncated value: 16.16 coordinates keep working up
+// to column 65535 this way.
+uint32_t TruncBits(long double v) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(TruncWide(v)));
+}
+int32_t RoundInt(long double v) {
+    if (std::isnan(v)) return 0;
+    return Round(std::clamp<long double>(v, INT32_MIN, INT32_MAX));
+}
+
+// How a sheet's pixels go onto the board in one call.
+enum class EPixelMode { Blend, Transparent, Opaque };
+
+struct TInk {
+    const uint16_t* Palette;
+    EPixelMode Mode;
+    uint32_t SrcWeight;  // blending: Opacity + 1
+    uint32_t DstWeight;  // 257 - SrcWeight
+};
+
+// The fields of a 5-6-5 colour spread into 16-bit lanes (blue, green, red),
+// so all three are weighted by one multiplication without carrying into
+// each other: a field times a weight stays below 64 * 257.
+inline uint64_t Spread(uint16_t c) {
+    return (c & 0x1Fu) | (uint64_t{c & 0x7E0u} << 11) | (uint64_t{c & 0xF800u} << 21);
+}
+inline uint16_t Unspread(uint64_t v) {
+    return static_cast<uint16_t>((v & 0x1F) | ((v >> 11) & 0x7E0) | ((v >> 21) & 0xF800));
+}
+inline uint16_t Blend(uint16_t s, uint16_t d, uint32_t ws, uint32_t wd) {
+    return Unspread((Spread(s) * ws + Spread(d) * wd) >> 8);
+}
+
+template <EPixelMode M>
+inline void PutPixel(uint16_t& d, uint8_t index, const TInk& ink) {
+    if constexpr (M == EPixelMode::Opaque) {
+        d = ink.Palette[index];
+    } else if constexpr (M == EPixelMode::Transparent) {
+        if (index != 0) d = ink.Palette[index];
+    } else {
+        if (index != 0) d = Blend(ink.Palette[index], d, ink.SrcWeight, ink.DstWeight);
     }
+}
+
+template <EPixelMode M>
+void PutRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
+    if constexpr (M == EPixelMode::Opaque) {
+        const uint16_t* pal = ink.Palette;
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const uint16_t a = pal[s[i]], b = pal[s[i + 1]], c = pal[s[i + 2]], e = pal[s[i + 3]];
+            d[i] = a;
+            d[i + 1] = b;
+            d[i + 2] = c;
+            d[i + 3] = e;
+        }
+        for (; i < count; ++i) d[i] = pal[s[i]];
+    } else {
+        for (int32_t i = 0; i < count; ++i) PutPixel<M>(d[i], s[i], ink);
+    }
+}
+
+// Calls f with the mode as a compile-time constant.
+template <class F>
+void WithMode(const TInk& ink, F&& f) {
+    switch (ink.Mode) {
+        case EPixelMode::Blend:
+            f(std::integral_constant<EPixelMode, EPixelMode::Blend>{});
+            break;
+        case EPixelMode::Transparent:
+            f(std::integral_constant<EPixelMode, EPixelMode::Transparent>{});
+            break;
+        case EPixelMode::Opaque:
+            f(std::integral_constant<EPixelMode, EPixelMode::Opaque>{});
+            break;
+    }
+}
+
+// The brightness hand-over, then the mode for this call. False when the
+// sheet is invisible (Opacity 0 or less).
+bool PrepareInk(TGlimraSheet& sheet, int32_t boardBrightness, TInk& ink) {
+    if (sheet.Brightness != boardBrightness) {
+        sheet.Brightness = boardBrightness;
+        sheet.UpdatePalette();
+    }
+    ink.Palette = sheet.DisplayPalette.data();
+    ink.SrcWeight = 0;
+    ink.DstWeight = 0;
+    if (sheet.Opacity <= 254) {
+        if (sheet.Opacity <= 0) return false;
+        ink.Mode = EPixelMode::Blend;
+        ink.SrcWeight = static_cast<uint32_t>(sheet.Opacity) + 1;
+        ink.DstWeight = 257 - ink.SrcWeight;
+    } else if (sheet.Transparent) {
+        ink.Mode = EPixelMode::Transparent;
+    } else {
+        ink.Mode = EPixelMode::Opaque;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TGlimraBoard::FillRect(const TRect& rect, uint32_t color) {
+    // Brightness outside 0..200 would push channels out of their byte.
+    const int32_t b = std::clamp(Brightness, 0, 200);
+    const int32_t r = AdjustChannel(color & 0xFF, b);
+    const int32_t g = AdjustChannel((color >> 8) & 0xFF, b);
+    const int32_t bl = AdjustChannel((color >> 16) & 0xFF, b);
+    const uint16_t pixel = PackColor565(r >> 3, g >> 2, bl >> 3);
+    const int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
+    const int32_t right = std::min(rect.Right, FWidth), bottom = std::min(rect.Bottom, FHeight);
+    if (left >= right || top >= bottom) return;
+    for (int32_t y = top; y < bottom; ++y)
+        std::fill(ScanLine(y) + left, ScanLine(y) + right, pixel);
+}
+
+void TGlimraBoard::CopyFrom(int32_t x, int32_t y, const TGlimraBoard& source,
+                            const TRect& srcRect) {
+    int32_t sx = srcRect.Left, sy = srcRect.Top, w = srcRect.Width(), h = srcRect.Height();
+    int32_t dx = x, dy = y;
+    ClipCopy(sx, sy, dx, dy, w, h, source.FWidth, source.FHeight, FWidth, FHeight);
+    if (w <= 0 || h <= 0) return;
+    const size_t bytes = static_cast<size_t>(w) * 2;
+    // Within one board, rows are taken in the order that reads each source
+    // row before it is overwritten.
+    if (&source == this && dy > sy) {
+        for (int32_t row = h - 1; row >= 0; --row)
+            std::memmove(ScanLine(dy + row) + dx, source.ScanLine(sy + row) + sx, bytes);
+    } else {
+        for (int32_t row = 0; row < h; ++row)
+            std::memmove(ScanLine(dy + row) + dx, source.ScanLine(sy + row) + sx, bytes);
+    }
+}
+
+void TGlimraBoard::Draw(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& srcRect) {
+    int32_t sx = srcRect.Left, sy = srcRect.Top, w = srcRect.Width(), h = srcRect.Height();
+    int32_t dx = x, dy = y;
+    ClipCopy(sx, sy, dx, dy, w, h, sheet.Width(), sheet.Height(), FWidth, FHeight);
+    if (w <= 0 || h <= 0) return;
+    TInk ink;
+    if (!PrepareInk(sheet, Brightness, ink)) return;
+    WithMode(ink, [&](auto mode) {
+        for (int32_t row = 0; row < h; ++row)
+            PutRow<decltype(mode)::value>(ScanLine(dy + row) + dx, sheet.ScanLine(sy + row) + sx, w,
+                                          ink);
+    });
+}
+
+void TGlimraBoard::StretchDraw(const TRect& dstRect, TGlimraSheet& sheet, const TRect& srcRect) {
+    const int32_t srcW = srcRect.Width(), srcH = srcRect.Height();
+    const int32_t dstW = dstRect.Width(), dstH = dstRect.Height();
+    if (srcW == dstW && srcH == dstH) {
+        Draw(dstRect.Left, dstRect.Top, sheet, srcRect);
+        return;
+    }
+    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0) return;
+
+    int32_t sx = srcRect.Left, sy = srcRect.Top, dx = dstRect.Left, dy = dstRect.Top;
+    int32_t sw = srcW, sh = srcH, dw = dstW, dh = dstH;
+    ScaledClipRect(sx, sy, dx, dy, sw, sh, dw, dh, sheet.Width(), sheet.Height(), FWidth, FHeight);
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    // The clip leaves the destination on the board; kept as a hard bound.
+    dw = std::min<int32_t>(dw, FWidth - std::max(dx, 0));
+    dh = std::min<int32_t>(dh, FHeight - std::max(dy, 0));
+    if (dx < 0 || dy < 0 || dw <= 0 || dh <= 0) return;
+
+    TInk ink;
+    if (!PrepareInk(sheet, Brightness, ink)) return;
+
+    // Source positions from the unclipped rectangles, so that clipping never
+    // changes the scale. Both run upward with i and j, so the ones inside
+    // the sheet form one span.
+    std::vector<int32_t> cols(static_cast<size_t>(dw)), rows(static_cast<size_t>(dh));
+    int32_t iLo = dw, iHi = 0, jLo = dh, jHi = 0;
+    for (int32_t i = 0; i < dw; ++i) {
+        const int64_t c = srcRect.Left + (int64_t{dx} + i - dstRect.Left) * srcW / dstW;
+        cols[i] = static_cast<int32_t>(c);
+        if (c >= 0 && c < sheet.Width()) iLo = std::min(iLo, i), iHi = i + 1;
+    }
+    for (int32_t j = 0; j < dh; ++j) {
+        const int64_t r = srcRect.Top + (int64_t{dy} + j - dstRect.Top) * srcH / dstH;
+        rows[j] = static_cast<int32_t>(r);
+        if (r >= 0 && r < sheet.Height()) jLo = std::min(jLo, j), jHi = j + 1;
+    }
+    WithMode(ink, [&](auto mode) {
+        for (int32_t j = jLo; j < jHi; ++j) {
+            const uint8_t* src = sheet.ScanLine(rows[j]);
+            uint16_t* dst = ScanLine(dy + j) + dx;
+            for (int32_t i = iLo; i < iHi; ++i)
+                PutPixel<decltype(mode)::value>(dst[i], src[cols[i]], ink);
+        }
+    });
+}
+
+void TGlimraBoard::DrawZoomed(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& srcRect,
+                              int32_t ox, int32_t oy, double zoom) {
+    const long double z = zoom;
+    const int32_t left = RoundInt(x - ox * z), top = RoundInt(y - oy * z);
+    if (zoom == 1.0) {
+        Draw(left, top, sheet, srcRect);
+        return;
+    }
+    StretchDraw(TRect{left, top, RoundInt(x + ox * z), RoundInt(y + oy * z)}, sheet, srcRect);
+}
+
+void TGlimraBoard::DrawRotated(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& srcRect,
+                               int32_t ox, int32_t oy, uint8_t angle, double zoom) {
+    if (!(zoom > 0.0)) return;
+    TInk ink;
+    if (!PrepareInk(sheet, Brightness, ink)) return;
+
+    const long double s = Sin256(angle), c = Cos256(angle), z = zoom;
+    const long double w = srcRect.Width(), h = srcRect.Height();
+    const long double fx = x, fy = y;
+    const int32_t x0 = TruncInt(fx - (ox * c - oy * s) * z);
+    const int32_t y0 = TruncInt(fy - (ox * s + oy * c) * z);
+    const int32_t x1 = TruncInt(w * c * z + x0), y1 = TruncInt(w * s * z + y0);
+    const int32_t x2 = TruncInt(x0 - h * s * z), y2 = TruncInt(h * c * z + y0);
+    const int32_t x3 = TruncInt(w * c * z + x2), y3 = TruncInt(w * s * z + y2);
+    const int32_t minX = std::max(0, std::min({x0, x1, x2, x3}));
+    const int32_t minY = std::max(0, std::min({y0, y1, y2, y3}));
+    const int32_t maxX = std::min(FWidth, std::max({x0, x1, x2, x3}));
+    const int32_t maxY = std::min(FHeight, std::max({y0, y1, y2, y3}));
+    if (minX >= maxX || minY >= maxY) return;
+
+    const uint32_t du = TruncBits(65536.0L * c / z);
+    const uint32_t dv = TruncBits(-s * 65536.0L / z);
+    // Inside SrcRect, and never outside the sheet even when SrcRect reaches
+    // beyond it. Coordinates are unsigned, so a negative one is never inside.
+    const int32_t colLo = std::max(srcRect.Left, 0), colHi = std::min(srcRect.Right, sheet.Width());
+    const int32_t rowLo = std::max(srcRect.Top, 0),
+                  rowHi = std::min(srcRect.Bottom, sheet.Height());
+    if (colLo >= colHi || rowLo >= rowHi) return;
+    const uint32_t colSpan = static_cast<uint32_t>(colHi - colLo);
+    const uint32_t rowSpan = static_cast<uint32_t>(rowHi - rowLo);
+    const long double relX = static_cast<long double>(minX) - fx;
+
+    WithMode(ink, [&](auto mode) {
+        for (int32_t row = minY; row < maxY; ++row) {
+            const long double relY = static_cast<long double>(row) - fy;
+            uint32_t u = TruncBits(((relX * c + relY * s) / z + srcRect.Left + ox) * 65536.0L);
+            uint32_t v = TruncBits(((-s * relX + relY * c) / z + srcRect.Top + oy) * 65536.0L);
+            uint16_t* dst = ScanLine(row);
+            for (int32_t col = minX; col < maxX; ++col) {
+                const uint32_t sc = (u >> 16) - static_cast<uint32_t>(colLo);
+                const uint32_t sr = (v >> 16) - static_cast<uint32_t>(rowLo);
+                if (sc < colSpan && sr < rowSpan)
+                    PutPixel<decltype(mode)::value>(dst[col],
+                                                    sheet.ScanLine(rowLo + sr)[colLo + sc], ink);
+                u += du;
+                v += dv;
+            }
+        }
+    });
+}
+
+void TGlimraBoard::DrawWaved(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& srcRect,
+                             int32_t ox, int32_t oy, int32_t amplitude, int32_t period,
+                             uint8_t phase, double zoom) {
+    const long double z = zoom;
+    const int64_t hx = TruncInt(ox * z), hy = TruncInt(oy * z);
+    const int64_t dl = int64_t{x} - hx, dt = int64_t{y} - hy;
+    const int64_t dr = hx + x, db = hy + y;
+    const int32_t srcW = srcRect.Width(), srcH = srcRect.Height();
+    int32_t sy = srcRect.Top, sh = srcH;
+    int32_t dy = Narrow(dt);
+    const int64_t dx = dl;
+    const int32_t dw = TruncInt(srcW * z);
+    int32_t dh = TruncInt(srcH * z);
+
+    ScaledClipRows(sy, dy, sh, dh, sheet.Height(), FHeight);
+    if (sh <= 0 || dh <= 0 || dr - dl <= 0 || db - dt <= 0) return;
+    // A source width of 0 or less has no columns to read (only a negative
+    // zoom gets here with one).
+    if (srcW <= 0) return;
+    TInk ink;
+    if (!PrepareInk(sheet, Brightness, ink)) return;
+    if (period <= 0) return;
+
+    const int64_t spanX = dr - dl, spanY = db - dt;
+    const int64_t colStep = srcW / spanX, colRest = srcW % spanX;
+    WithMode(ink, [&](auto mode) {
+        for (int32_t j = 0; j < dh; ++j) {
+            const int64_t ys = std::min<int64_t>(
+                sh - 1, (j + int64_t{dy} - dt) * srcH / spanY - (int64_t{sy} - srcRect.Top));
+            const int64_t srcRow = sy + ys;
+            const int64_t dstRow = int64_t{dy} + j;
+            if (srcRow < 0 || srcRow >= sheet.Height() || dstRow < 0 || dstRow >= FHeight) continue;
+            const int32_t index =
+                static_cast<int32_t>((int64_t{j} * 256 * sh / dh / period + phase) & 0xFF);
+            const int64_t shift = TruncInt(Sin256(index) * static_cast<long double>(amplitude) * z);
+            const int64_t iLo = std::max<int64_t>(0, -dx - shift);
+            const int64_t iHi = std::min<int64_t>(dw, FWidth - dx - shift);
+            if (iLo >= iHi) continue;
+            const uint8_t* src = sheet.ScanLine(static_cast<int32_t>(srcRow));
+            uint16_t* dst = ScanLine(static_cast<int32_t>(dstRow));
+            const int64_t base = dx + shift;
+            // Source column of i is min(srcW - 1, i * srcW div spanX), stepped
+            // without a division per pixel.
+            int64_t q = iLo * srcW / spanX, r = iLo * srcW % spanX;
+            for (int64_t i = iLo; i < iHi; ++i) {
+                const int64_t col = srcRect.Left + std::min<int64_t>(srcW - 1, q);
+                if (col >= 0 && col < sheet.Width())
+                    PutPixel<decltype(mode)::value>(dst[base + i], src[col], ink);
+                q += colStep;
+                r += colRest;
+                if (r >= spanX) r -= spanX, ++q;
+            }
+        }
+    });
 }
