@@ -5,8 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/GlimraPng.h"
-#include "engine/GlimraXyz.h"
+#include "engine/GlimraImage.h"
 #include "platform/RunTime.h"
 #include "platform/Streams.h"
 
@@ -50,15 +49,7 @@ double Cos256(int32_t angle) {
 
 void LoadImageFile(TBitmap& bitmap, const AnsiString& fileName) {
     TFileStream file(fileName, TFileMode::fmOpenRead);
-    uint8_t magic[4];
-    file.ReadBuffer(magic, 4);
-    file.SetPosition(0);
-    if (magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G')
-        ReadPng(bitmap, file);
-    else if (std::memcmp(magic, "XYZ1", 4) == 0)
-        ReadXyz(bitmap, file);
-    else
-        ReadBitmap(bitmap, file);
+    ReadImage(bitmap, file);
     if (bitmap.Empty()) throw EInvalidGraphic("Bitmap is empty");
 }
 
