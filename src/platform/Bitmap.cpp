@@ -89,8 +89,9 @@ void ReadBitmap(TBitmap& bm, TStream& s) {
     bm.Clear();
     const int64_t start = s.Position();
     uint8_t fh[14];
-    s.ReadBuffer(fh, sizeof fh);
+    s.ReadBuffer(fh, 2);
     if (fh[0] != 'B' || fh[1] != 'M') throw EInvalidGraphic(kNotValid);
+    s.ReadBuffer(fh + 2, sizeof fh - 2);
     const uint32_t offBits = Le32(fh + 10);
 
     uint8_t ih[40] = {};
