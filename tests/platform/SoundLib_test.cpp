@@ -1,0 +1,455 @@
+#include "platform/SoundLib.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/SoundFixtures.h"
+
+using namespace soundfixtures;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// A library on the offline output, started as the game starts it.
+// Without a sound font unless one is given.
+std::unique_ptr<SoundLib> StartedLibrary(const std::string& soundFont = "") {
+    SoundLibOptions o;
+    o.output = SoundOutput::Offline;
+    o.sampleRate = kRate;
+    o.soundFont = soundFont;
+    o.searchSoundFont = false;
+    auto lib = std::make_unique<SoundLib>(o);
+    lib->Create();
+    lib->InitMidi();
+    lib->InitWave();
+    return lib;
+}
+
+struct Frames {
+    std::vector<float> s;  // interleaved stereo
+    int Count() const { return int(s.size() / 2); }
+    float L(int f) const { return s[2 * size_t(f)]; }
+    float R(int f) const { return s[2 * size_t(f) + 1]; }
+    float Peak(int channel, int from = 0, int to = -1) const {
+        if (to < 0) to = Count();
+        float p = 0;
+        for (int f = from; f < to; ++f) p = std::max(p, std::fabs(s[2 * size_t(f) + channel]));
+        return p;
+    }
+    // The frame after the last one that is not silent, in one channel.
+    int SoundEnd(int channel) const {
+        for (int f = Count() - 1; f >= 0; --f)
+            if (s[2 * size_t(f) + channel] != 0.0f) return f + 1;
+        return 0;
+    }
+};
+
+Frames Render(SoundLib& lib, int frames) {
+    Frames out;
+    out.s.resize(2 * size_t(frames));
+    lib.Render(out.s.data(), frames);
+    return out;
+}
+
+int Ms(int ms) {
+    return kRate * ms / 1000;
+}
+
+// A sound font for the checks that need the synthesiser's sound.
+std::string InstalledSoundFont() {
+    return FindSoundFont("");
+}
+
+// Notes of a quarter each at 120 beats a minute: `beats` of them.
+Bytes Melody(int beats, int key = 60) {
+    std::vector<MidiNote> notes;
+    for (int i = 0; i < beats; ++i) notes.push_back({uint32_t(i * 480), 470, key + (i % 5)});
+    return MakeMidi(notes);
+}
+
+class SoundLibTest : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    std::string constantHalf = dir.Write("half.wav", ConstantWave(kRate, 1, kRate, 0.5));
+};
+
+}  // namespace
+
+TEST_F(SoundLibTest, BalanceAndVolumeCurves) {
+    struct Case {
+        int volume, balance;
+        float left, right;  // of a constant 0.5 wave
+    };
+    const Case cases[] = {
+        {100, 50, 0.5f, 0.5f},  {100, 0, 0.5f, 0.0f},   {100, 100, 0.0f, 0.5f},
+        {100, 25, 0.5f, 0.25f}, {100, 75, 0.25f, 0.5f}, {50, 50, 0.125f, 0.125f},
+        {0, 50, 0.0f, 0.0f},    {150, 50, 0.5f, 0.5f},  {-5, 50, 0.0f, 0.0f},
+        {100, -20, 0.5f, 0.0f}, {100, 140, 0.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "volume " << c.volume << " balance " << c.balance);
+        auto music = StartedLibrary();
+        ASSERT_TRUE(music->PlayMusic(constantHalf));
+        music->SetMusicVolume(c.volume);
+        music->SetMusicPanpot(c.balance);
+        Frames m = Render(*music, 512);
+        EXPECT_NEAR(m.L(100), c.left, 1e-4);
+        EXPECT_NEAR(m.R(100), c.right, 1e-4);
+
+        auto effect = StartedLibrary();
+        ASSERT_TRUE(effect->PlaySound(constantHalf, c.volume, 100, c.balance));
+        Frames e = Render(*effect, 512);
+        EXPECT_NEAR(e.L(100), c.left, 1e-4);
+        EXPECT_NEAR(e.R(100), c.right, 1e-4);
+    }
+}
+
+TEST_F(SoundLibTest, TempoResamplesWaves) {
+    // 0.1 s of sound at the output rate and at half of it.
+    const std::string full = dir.Write("a.wav", ConstantWave(kRate, 2, Ms(100), 0.5));
+    const std::string half = dir.Write("b.wav", ConstantWave(kRate / 2, 2, Ms(100) / 2, 0.5));
+    struct Case {
+        const std::string* path;
+        int tempo;
+        int frames;
+    };
+    const Case cases[] = {{&full, 100, Ms(100)},
+                          {&full, 200, Ms(50)},
+                          {&full, 50, Ms(200)},
+                          {&half, 100, Ms(100)},
+                          {&half, 200, Ms(50)}};
+    for (const Case& c : cases) {
+        auto lib = StartedLibrary();
+        ASSERT_TRUE(lib->PlaySound(*c.path, 100, c.tempo, 50));
+        Frames out = Render(*lib, Ms(300));
+        EXPECT_NEAR(out.SoundEnd(0), c.frames, 2) << "tempo " << c.tempo;
+        EXPECT_EQ(lib->SoundsPlaying(), 0);
+    }
+}
+
+TEST_F(SoundLibTest, TempoOfWaveMusicChangesWhilePlaying) {
+    const std::string song = dir.Write("song.wav", ConstantWave(kRate, 1, Ms(100), 0.5));
+    auto lib = StartedLibrary();
+    ASSERT_TRUE(lib->PlayMusic(song));
+    Render(*lib, Ms(50));
+    lib->SetMusicSpeed(200);
+    Render(*lib, Ms(24));  // 48 ms of the song: 98 of its 100 ms
+    EXPECT_FALSE(lib->MusicLooping());
+    Render(*lib, Ms(2));
+    EXPECT_TRUE(lib->MusicLooping());
+}
+
+TEST_F(SoundLibTest, MidiTempoDoublesTicksPerSecond) {
+    const std::string song = dir.Write("song.mid", Melody(8));
+    auto lib = StartedLibrary();
+    ASSERT_TRUE(lib->PlayMusic(song));
+    Render(*lib, kRate);
+    const int normal = lib->MidiTick();
+    EXPECT_NEAR(normal, 960, 20);  // 2 beats of 480 ticks a second
+
+    ASSERT_TRUE(lib->PlayMusic(song));
+    lib->SetMusicSpeed(200);
+    Render(*lib, kRate);
+    EXPECT_NEAR(lib->MidiTick(), 2 * normal, 40);
+
+    lib->SetMusicSpeed(50);  // changed while playing
+    const int before = lib->MidiTick();
+    Render(*lib, kRate);
+    EXPECT_NEAR(lib->MidiTick() - before, normal / 2, 20);
+}
+
+TEST_F(SoundLibTest, FadeInThenVolumeChangeEndsAtTheNewVolume) {
+    auto lib = StartedLibrary();
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    lib->FadeInMusic(100);
+    lib->SetMusicVolume(50);
+    Frames out = Render(*lib, Ms(200));
+    EXPECT_LT(out.L(0), 0.01f);
+    EXPECT_NEAR(out.L(Ms(50)), 0.125f * 0.5f, 0.002f);
+    for (int f = 1; f < Ms(100); ++f) ASSERT_GE(out.L(f), out.L(f - 1)) << f;
+    EXPECT_NEAR(out.L(Ms(150)), 0.125f, 1e-4);
+    EXPECT_NEAR(out.L(Ms(199)), 0.125f, 1e-4);
+}
+
+TEST_F(SoundLibTest, FadeOutPlaysUntilSilentThenStops) {
+    auto lib = StartedLibrary();
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    lib->FadeOutMusic(100);
+    Frames out = Render(*lib, Ms(60));
+    EXPECT_TRUE(lib->MusicPlaying());
+    EXPECT_NEAR(out.L(Ms(50)), 0.25f, 0.002f);
+    Frames rest = Render(*lib, Ms(60));
+    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_EQ(rest.Peak(0, Ms(41)), 0.0f);
+
+    // A fade-out of 0 stops at once; without music a fade does nothing.
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    lib->FadeOutMusic(0);
+    EXPECT_FALSE(lib->MusicPlaying());
+    lib->FadeInMusic(100);
+    lib->FadeOutMusic(100);
+    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_EQ(Render(*lib, 256).Peak(0), 0.0f);
+}
+
+TEST_F(SoundLibTest, LoopingFlagRisesAfterTheFirstWrapAndPlayResetsIt) {
+    const std::string wave = dir.Write("loop.wav", ConstantWave(kRate, 1, 1000, 0.5));
+    const std::string midi = dir.Write("loop.mid", Melody(1));  // half a second
+    struct Case {
+        const std::string* path;
+        int before, after;  // frames rendered before and after the end
+    };
+    for (const Case& c : {Case{&wave, 990, 20}, Case{&midi, Ms(480), Ms(40)}}) {
+        SCOPED_TRACE(*c.path);
+        auto lib = StartedLibrary();
+        ASSERT_TRUE(lib->PlayMusic(*c.path));
+        Render(*lib, c.before);
+        EXPECT_FALSE(lib->MusicLooping());
+        Render(*lib, c.after);
+        EXPECT_TRUE(lib->MusicLooping());
+        EXPECT_TRUE(lib->MusicPlaying());  // music plays on from its start
+        ASSERT_TRUE(lib->PlayMusic(*c.path));
+        EXPECT_FALSE(lib->MusicLooping());
+    }
+    // The wave restarted: it sounds on past its end.
+    auto lib = StartedLibrary();
+    ASSERT_TRUE(lib->PlayMusic(wave));
+    EXPECT_NEAR(Render(*lib, 3000).L(2500), 0.5f, 1e-4);
+}
+
+TEST_F(SoundLibTest, MidiTickFollowsThePlayerAndIsZeroOtherwise) {
+    const std::string midi = dir.Write("song.mid", Melody(4));  // 2 seconds
+    auto lib = StartedLibrary();
+    EXPECT_EQ(lib->MidiTick(), 0);
+    ASSERT_TRUE(lib->PlayMusic(midi));
+    Render(*lib, Ms(250));
+    EXPECT_NEAR(lib->MidiTick(), 240, 10);
+    Render(*lib, kRate * 2);  // past the end: starts over
+    EXPECT_NEAR(lib->MidiTick(), 240, 10);
+    lib->StopMusic();
+    EXPECT_EQ(lib->MidiTick(), 0);
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    Render(*lib, 1000);
+    EXPECT_EQ(lib->MidiTick(), 0);
+}
+
+TEST_F(SoundLibTest, StoppingSoundsLeavesTheMusic) {
+    const std::string quarter = dir.Write("q.wav", ConstantWave(kRate, 1, kRate, 0.25));
+    auto lib = StartedLibrary();
+    ASSERT_TRUE(lib->PlayMusic(quarter));
+    ASSERT_TRUE(lib->PlaySound(quarter, 100, 100, 50));
+    ASSERT_TRUE(lib->PlaySound(quarter, 100, 100, 50));  // retriggered: both sound
+    EXPECT_EQ(lib->SoundsPlaying(), 2);
+    EXPECT_NEAR(Render(*lib, 256).L(100), 0.75f, 1e-4);
+    lib->StopSounds();
+    EXPECT_EQ(lib->SoundsPlaying(), 0);
+    EXPECT_TRUE(lib->MusicPlaying());
+    EXPECT_NEAR(Render(*lib, 256).L(100), 0.25f, 1e-4);
+    lib->StopMusic();
+    EXPECT_FALSE(lib->MusicPlaying());
+}
+
+TEST_F(SoundLibTest, ManySoundsAtOnceWithTheOldestGivingWay) {
+    const std::string tick = dir.Write("t.wav", ConstantWave(kRate, 1, kRate, 0.01));
+    auto lib = StartedLibrary();
+    for (int i = 0; i < kMaxSoundVoices + 8; ++i) ASSERT_TRUE(lib->PlaySound(tick, 100, 100, 50));
+    EXPECT_EQ(lib->SoundsPlaying(), kMaxSoundVoices);
+    EXPECT_NEAR(Render(*lib, 64).L(10), 0.01f * kMaxSoundVoices, 1e-3);
+}
+
+TEST_F(SoundLibTest, MissingOrUnreadableMusicIsSilence) {
+    Bytes truncated = ConstantWave(kRate, 1, 1000, 0.5);
+    truncated.resize(30);
+    const std::string fifo = dir.Path() + "/pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> bad = {
+        dir.Path() + "/missing.mid",
+        dir.Write("garbage.wav", Bytes(100, 0x55)),
+        dir.Write("truncated.wav", truncated),
+        dir.Write("empty.mid", MakeMidi({}, 480, 500000, 0)),  // lasts no time
+        dir.Write("broken.mid", Bytes{'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,  1,  0,
+                                      96,  'M', 'T', 'r', 'k', 0, 0, 0, 3, 0x00, 60, 100}),
+        fifo,
+        dir.Path(),
+        "half.wav",  // a plain name is a file that was not found
+        "",
+    };
+    auto lib = StartedLibrary();
+    for (const std::string& path : bad) {
+        ASSERT_TRUE(lib->PlayMusic(constantHalf));
+        EXPECT_FALSE(lib->PlayMusic(path)) << path;
+        EXPECT_FALSE(lib->MusicPlaying()) << path;
+        EXPECT_EQ(Render(*lib, 256).Peak(0), 0.0f) << path;
+        EXPECT_FALSE(lib->PlaySound(path, 100, 100, 50)) << path;
+        EXPECT_FALSE(lib->ReserveSound(path)) << path;
+    }
+}
+
+TEST_F(SoundLibTest, ReservationsAreASet) {
+    auto lib = StartedLibrary();
+    EXPECT_TRUE(lib->ReserveSound(constantHalf));
+    EXPECT_TRUE(lib->ReserveSound(constantHalf));
+    EXPECT_TRUE(lib->IsReserved(constantHalf));
+    lib->CancelSound(constantHalf);
+    EXPECT_FALSE(lib->IsReserved(constantHalf));
+    lib->CancelSound(constantHalf);  // not reserved: nothing
+    lib->CancelSound(dir.Path() + "/never.wav");
+    EXPECT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+}
+
+TEST_F(SoundLibTest, WaveOutputOffStopsWavesButNotMidi) {
+    const std::string midi = dir.Write("song.mid", Melody(4));
+    auto lib = StartedLibrary();
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    ASSERT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+    ASSERT_TRUE(lib->ReserveSound(constantHalf));
+    lib->TermWave();
+    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_EQ(lib->SoundsPlaying(), 0);
+    EXPECT_FALSE(lib->IsReserved(constantHalf));
+    EXPECT_FALSE(lib->PlaySound(constantHalf, 100, 100, 50));
+    EXPECT_FALSE(lib->PlayMusic(constantHalf));
+    EXPECT_FALSE(lib->ReserveSound(constantHalf));
+    ASSERT_TRUE(lib->PlayMusic(midi));
+    Render(*lib, Ms(100));
+    EXPECT_GT(lib->MidiTick(), 0);
+
+    lib->InitWave();
+    EXPECT_TRUE(lib->MusicPlaying());  // the MIDI music went on throughout
+    EXPECT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+    EXPECT_TRUE(lib->ReserveSound(constantHalf));
+}
+
+TEST_F(SoundLibTest, ReleaseTwiceIsSafeAndSilencesEverything) {
+    auto lib = StartedLibrary();
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    ASSERT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+    lib->Release();
+    lib->Release();
+    EXPECT_FALSE(lib->Created());
+    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_EQ(lib->SoundsPlaying(), 0);
+    EXPECT_FALSE(lib->PlayMusic(constantHalf));
+    EXPECT_FALSE(lib->PlaySound(constantHalf, 100, 100, 50));
+    lib->StopMusic();
+    lib->FadeOutMusic(100);
+    EXPECT_EQ(Render(*lib, 256).Peak(0), 0.0f);
+    // It starts again as it did the first time.
+    lib->Create();
+    lib->InitMidi();
+    lib->InitWave();
+    EXPECT_TRUE(lib->PlayMusic(constantHalf));
+    EXPECT_NEAR(Render(*lib, 256).L(100), 0.5f, 1e-4);
+}
+
+TEST_F(SoundLibTest, NothingPlaysBeforeItsOutputIsSetUp) {
+    SoundLibOptions o;
+    o.output = SoundOutput::Offline;
+    SoundLib lib(o);
+    EXPECT_FALSE(lib.PlayMusic(constantHalf));
+    EXPECT_FALSE(lib.InitMidi());
+    EXPECT_FALSE(lib.InitWave());
+    lib.Create();
+    EXPECT_FALSE(lib.PlayMusic(constantHalf));                   // wave output not on yet
+    EXPECT_FALSE(lib.PlayMusic(dir.Write("a.mid", Melody(1))));  // no synthesiser yet
+    EXPECT_FALSE(lib.PlaySound(constantHalf, 100, 100, 50));
+}
+
+TEST_F(SoundLibTest, SilentOutputRunsAgainstItsClock) {
+    uint64_t now = 5000;
+    SoundLibOptions o;
+    o.output = SoundOutput::Silent;
+    o.searchSoundFont = false;
+    o.clockMs = [&now] { return now; };
+    SoundLib lib(o);
+    lib.Create();
+    lib.InitMidi();
+    lib.InitWave();
+    EXPECT_EQ(lib.Output(), SoundOutput::Silent);
+    ASSERT_TRUE(lib.PlayMusic(dir.Write("song.mid", Melody(8))));
+    now += 500;
+    EXPECT_NEAR(lib.MidiTick(), 480, 10);
+    ASSERT_TRUE(lib.PlaySound(constantHalf, 100, 100, 50));
+    now += 999;
+    EXPECT_EQ(lib.SoundsPlaying(), 1);
+    now += 2;
+    EXPECT_EQ(lib.SoundsPlaying(), 0);
+    // A long stall is not made up for all at once.
+    now += 60000;
+    const int tick = lib.MidiTick();
+    EXPECT_LT(tick, 3840);
+    // Render pulls nothing on the silent output.
+    std::vector<float> buf(512, 1.0f);
+    lib.Render(buf.data(), 256);
+    EXPECT_EQ(*std::max_element(buf.begin(), buf.end()), 0.0f);
+}
+
+TEST_F(SoundLibTest, NoAudioDeviceMeansSilentOutputAndOneLine) {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = old ? old : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ::testing::internal::CaptureStderr();
+    SoundLib first;
+    first.Create();
+    SoundLib second;
+    second.Create();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (old)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(first.Output(), SoundOutput::Silent);
+    EXPECT_EQ(second.Output(), SoundOutput::Silent);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("no audio device"), std::string::npos) << err;
+    first.InitWave();
+    EXPECT_TRUE(first.PlayMusic(constantHalf));
+    EXPECT_TRUE(first.MusicPlaying());
+}
+
+TEST_F(SoundLibTest, SoundFontSearchOrder) {
+    const std::string a = dir.Write("a.sf2", Bytes{1});
+    const std::string b = dir.Write("b.sf2", Bytes{1});
+    const std::string c = dir.Write("c.sf2", Bytes{1});
+    const std::string none = dir.Path() + "/none.sf2";
+    EXPECT_EQ(FindSoundFontAmong(a, b.c_str(), {c}), a);
+    EXPECT_EQ(FindSoundFontAmong("", b.c_str(), {c}), b);
+    EXPECT_EQ(FindSoundFontAmong(none, none.c_str(), {none, c}), c);
+    EXPECT_EQ(FindSoundFontAmong("", nullptr, {none, dir.Path()}), "");
+    EXPECT_EQ(DefaultSoundFontPaths().front(), "/usr/share/sounds/sf2/FluidR3_GM.sf2");
+}
+
+TEST_F(SoundLibTest, MidiMusicSoundsThroughTheMixer) {
+    const std::string font = InstalledSoundFont();
+    if (font.empty()) GTEST_SKIP() << "no sound font installed: MIDI plays silently here";
+    const std::string song = dir.Write("song.mid", Melody(2));
+    struct Case {
+        int volume, balance;
+        bool left, right;
+    };
+    float fullPeak = 0;
+    for (const Case& c :
+         {Case{100, 50, true, true}, Case{100, 0, true, false}, Case{100, 100, false, true},
+          Case{0, 50, false, false}, Case{50, 50, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "volume " << c.volume << " balance " << c.balance);
+        auto lib = StartedLibrary(font);
+        EXPECT_EQ(lib->SoundFontPath(), font);
+        ASSERT_TRUE(lib->PlayMusic(song));
+        lib->SetMusicVolume(c.volume);
+        lib->SetMusicPanpot(c.balance);
+        Frames out = Render(*lib, Ms(400));
+        EXPECT_EQ(out.Peak(0) > 0.001f, c.left);
+        EXPECT_EQ(out.Peak(1) > 0.001f, c.right);
+        if (c.volume == 100 && c.balance == 50) fullPeak = out.Peak(0);
+        if (c.volume == 50) {
+            EXPECT_NEAR(out.Peak(0), fullPeak * 0.25f, fullPeak * 0.02f);
+        }
+    }
+}
