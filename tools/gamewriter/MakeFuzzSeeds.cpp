@@ -47,18 +47,18 @@ int main(int argc, char** argv) {
         small.EventsPerMap = 2;
         TGameFolderWriter game;
         BuildSampleGame(game, small);
-        Put(corpus, "database", "sample.qdb", DataBaseBytes(*game.Db));
-        Put(corpus, "maptree", "sample.qmt", MapTreeBytes(game.Tree));
+        Put(corpus, "DataBase", "sample.qdb", DataBaseBytes(*game.Db));
+        Put(corpus, "MapTree", "sample.qmt", MapTreeBytes(game.Tree));
         for (auto& [id, map] : game.Maps()) {
-            Put(corpus, "mapfile", MapFileName(id).c_str(), MapBytes(*map));
+            Put(corpus, "MapFile", MapFileName(id).c_str(), MapBytes(*map));
         }
 
         TGameFolderWriter empty;
-        Put(corpus, "database", "reset.qdb", DataBaseBytes(*empty.Db));
-        Put(corpus, "maptree", "empty.qmt", MapTreeBytes(empty.Tree));
+        Put(corpus, "DataBase", "reset.qdb", DataBaseBytes(*empty.Db));
+        Put(corpus, "MapTree", "empty.qmt", MapTreeBytes(empty.Tree));
         TQorMap& plain = empty.AddMap(1);
-        Put(corpus, "mapfile", "plain.qmu", MapBytes(plain));
-        Put(corpus, "maptree", "one.qmt", MapTreeBytes(empty.Tree));
+        Put(corpus, "MapFile", "plain.qmu", MapBytes(plain));
+        Put(corpus, "MapTree", "one.qmt", MapTreeBytes(empty.Tree));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
