@@ -1,0 +1,15 @@
+// The real platform on SDL2: one window with a renderer, a streaming 5-6-5
+// texture for the board, desktop full screen with nearest-neighbour scaling
+// of the logical picture, timers on threads of their own, and the raw input
+// devices kept in atomics that the main thread's event pump updates.
+#pragma once
+
+#include <memory>
+
+#include "platform/Platform.h"
+
+// Starts SDL's video (the driver SDL_VIDEODRIVER names, else SDL's choice)
+// and the joystick (optional). Raises EDirectDrawError
+// DDERR_NODIRECTDRAWSUPPORT when there is no video, with SDL's reason on
+// stderr. Only one may exist at a time.
+std::unique_ptr<TPlatform> CreateSdlPlatform();
