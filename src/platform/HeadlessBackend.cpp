@@ -211,6 +211,7 @@ void THeadlessPlatform::SetWindowMode(int32_t width, int32_t height) {
     FullScreen = false;
     DisplayWidth = width;
     DisplayHeight = height;
+    QueueEvent(TPlatformEvent{TPlatformEventKind::Exposed});
 }
 
 int32_t THeadlessPlatform::SetFullScreenMode(int32_t width, int32_t height, int32_t refreshRate) {
@@ -223,6 +224,7 @@ int32_t THeadlessPlatform::SetFullScreenMode(int32_t width, int32_t height, int3
     DisplayWidth = width;
     DisplayHeight = height;
     FullScreenRate = refreshRate;
+    QueueEvent(TPlatformEvent{TPlatformEventKind::Exposed});
     return DD_OK;
 }
 

@@ -73,6 +73,9 @@ class THeadlessPlatform : public TPlatform {
     // A close request, as when the user closes the window.
     void RequestClose() { PostQuit(); }
 
+    // Showing the window or changing its mode queues an Exposed event, as a
+    // window system asks for the new picture.
+
     // ---- Configuration ------------------------------------------------------
     int32_t BitsPerPixel = 32;
     // Full-screen modes refused with DDERR_UNSUPPORTEDMODE: entries of
