@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/GlimraPixelRows.h"
 #include "platform/RunTime.h"
 
 TGlimraBoard::TGlimraBoard() = default;
@@ -72,74 +73,6 @@ int32_t RoundInt(long double v) {
     return Round(std::clamp<long double>(v, INT32_MIN, INT32_MAX));
 }
 
-// How a sheet's pixels go onto the board in one call.
-enum class EPixelMode { Blend, Transparent, Opaque };
-
-struct TInk {
-    const uint16_t* Palette;
-    EPixelMode Mode;
-    uint32_t SrcWeight;  // blending: Opacity + 1
-    uint32_t DstWeight;  // 257 - SrcWeight
-};
-
-// The fields of a 5-6-5 colour spread into 16-bit lanes (blue, green, red),
-// so all three are weighted by one multiplication without carrying into
-// each other: a field times a weight stays below 64 * 257.
-inline uint64_t Spread(uint16_t c) {
-    return (c & 0x1Fu) | (uint64_t{c & 0x7E0u} << 11) | (uint64_t{c & 0xF800u} << 21);
-}
-inline uint16_t Unspread(uint64_t v) {
-    return static_cast<uint16_t>((v & 0x1F) | ((v >> 11) & 0x7E0) | ((v >> 21) & 0xF800));
-}
-inline uint16_t Blend(uint16_t s, uint16_t d, uint32_t ws, uint32_t wd) {
-    return Unspread((Spread(s) * ws + Spread(d) * wd) >> 8);
-}
-
-template <EPixelMode M>
-inline void PutPixel(uint16_t& d, uint8_t index, const TInk& ink) {
-    if constexpr (M == EPixelMode::Opaque) {
-        d = ink.Palette[index];
-    } else if constexpr (M == EPixelMode::Transparent) {
-        if (index != 0) d = ink.Palette[index];
-    } else {
-        if (index != 0) d = Blend(ink.Palette[index], d, ink.SrcWeight, ink.DstWeight);
-    }
-}
-
-template <EPixelMode M>
-void PutRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
-    if constexpr (M == EPixelMode::Opaque) {
-        const uint16_t* pal = ink.Palette;
-        int32_t i = 0;
-        for (; i + 4 <= count; i += 4) {
-            const uint16_t a = pal[s[i]], b = pal[s[i + 1]], c = pal[s[i + 2]], e = pal[s[i + 3]];
-            d[i] = a;
-            d[i + 1] = b;
-            d[i + 2] = c;
-            d[i + 3] = e;
-        }
-        for (; i < count; ++i) d[i] = pal[s[i]];
-    } else {
-        for (int32_t i = 0; i < count; ++i) PutPixel<M>(d[i], s[i], ink);
-    }
-}
-
-// Calls f with the mode as a compile-time constant.
-template <class F>
-void WithMode(const TInk& ink, F&& f) {
-    switch (ink.Mode) {
-        case EPixelMode::Blend:
-            f(std::integral_constant<EPixelMode, EPixelMode::Blend>{});
-            break;
-        case EPixelMode::Transparent:
-            f(std::integral_constant<EPixelMode, EPixelMode::Transparent>{});
-            break;
-        case EPixelMode::Opaque:
-            f(std::integral_constant<EPixelMode, EPixelMode::Opaque>{});
-            break;
-    }
-}
-
 // The brightness hand-over, then the mode for this call. False when the
 // sheet is invisible (Opacity 0 or less).
 bool PrepareInk(TGlimraSheet& sheet, int32_t boardBrightness, TInk& ink) {
@@ -204,11 +137,8 @@ void TGlimraBoard::Draw(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& 
     if (w <= 0 || h <= 0) return;
     TInk ink;
     if (!PrepareInk(sheet, Brightness, ink)) return;
-    WithMode(ink, [&](auto mode) {
-        for (int32_t row = 0; row < h; ++row)
-            PutRow<decltype(mode)::value>(ScanLine(dy + row) + dx, sheet.ScanLine(sy + row) + sx, w,
-                                          ink);
-    });
+    for (int32_t row = 0; row < h; ++row)
+        PutPixelRow(ScanLine(dy + row) + dx, sheet.ScanLine(sy + row) + sx, w, ink);
 }
 
 void TGlimraBoard::StretchDraw(const TRect& dstRect, TGlimraSheet& sheet, const TRect& srcRect) {
@@ -247,14 +177,13 @@ void TGlimraBoard::StretchDraw(const TRect& dstRect, TGlimraSheet& sheet, const 
         rows[j] = static_cast<int32_t>(r);
         if (r >= 0 && r < sheet.Height()) jLo = std::min(jLo, j), jHi = j + 1;
     }
-    WithMode(ink, [&](auto mode) {
-        for (int32_t j = jLo; j < jHi; ++j) {
-            const uint8_t* src = sheet.ScanLine(rows[j]);
-            uint16_t* dst = ScanLine(dy + j) + dx;
-            for (int32_t i = iLo; i < iHi; ++i)
-                PutPixel<decltype(mode)::value>(dst[i], src[cols[i]], ink);
-        }
-    });
+    if (iLo >= iHi) return;
+    std::vector<uint8_t> line(static_cast<size_t>(iHi - iLo));
+    for (int32_t j = jLo; j < jHi; ++j) {
+        const uint8_t* src = sheet.ScanLine(rows[j]);
+        for (int32_t i = iLo; i < iHi; ++i) line[i - iLo] = src[cols[i]];
+        PutPixelRow(ScanLine(dy + j) + dx + iLo, line.data(), iHi - iLo, ink);
+    }
 }
 
 void TGlimraBoard::DrawZoomed(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& srcRect,
@@ -267,6 +196,43 @@ void TGlimraBoard::DrawZoomed(int32_t x, int32_t y, TGlimraSheet& sheet, const T
     }
     StretchDraw(TRect{left, top, RoundInt(x + ox * z), RoundInt(y + oy * z)}, sheet, srcRect);
 }
+
+namespace {
+
+// The part of a sheet a rotated draw may read, and its 16.16 walk.
+struct TRotatedSource {
+    const uint8_t* Origin;  // pixel (ColLo, RowLo)
+    intptr_t Stride;
+    uint32_t ColLo, RowLo, ColSpan, RowSpan;
+};
+
+// Steps while the point lies outside; returns where it came inside (or n).
+int32_t SkipOutside(const TRotatedSource& src, int32_t k, int32_t n, uint32_t& u, uint32_t& v,
+                    uint32_t du, uint32_t dv) {
+    for (; k < n; ++k, u += du, v += dv)
+        if ((u >> 16) - src.ColLo < src.ColSpan && (v >> 16) - src.RowLo < src.RowSpan) break;
+    return k;
+}
+
+// Reads pixels while the point lies inside; returns where it went outside.
+int32_t TakeInside(const TRotatedSource& src, uint8_t* __restrict out, int32_t k, int32_t n,
+                   uint32_t& u, uint32_t& v, uint32_t du, uint32_t dv) {
+    const uint8_t* origin = src.Origin;
+    const intptr_t stride = src.Stride;
+    const uint32_t colLo = src.ColLo, rowLo = src.RowLo, colSpan = src.ColSpan,
+                   rowSpan = src.RowSpan;
+    uint32_t uu = u, vv = v;
+    for (; k < n; ++k, uu += du, vv += dv) {
+        const uint32_t sc = (uu >> 16) - colLo, sr = (vv >> 16) - rowLo;
+        if (sc >= colSpan || sr >= rowSpan) break;
+        out[k] = origin[static_cast<intptr_t>(sr) * stride + sc];
+    }
+    u = uu;
+    v = vv;
+    return k;
+}
+
+}  // namespace
 
 void TGlimraBoard::DrawRotated(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& srcRect,
                                int32_t ox, int32_t oy, uint8_t angle, double zoom) {
@@ -300,23 +266,28 @@ void TGlimraBoard::DrawRotated(int32_t x, int32_t y, TGlimraSheet& sheet, const 
     const uint32_t rowSpan = static_cast<uint32_t>(rowHi - rowLo);
     const long double relX = static_cast<long double>(minX) - fx;
 
-    WithMode(ink, [&](auto mode) {
-        for (int32_t row = minY; row < maxY; ++row) {
-            const long double relY = static_cast<long double>(row) - fy;
-            uint32_t u = TruncBits(((relX * c + relY * s) / z + srcRect.Left + ox) * 65536.0L);
-            uint32_t v = TruncBits(((-s * relX + relY * c) / z + srcRect.Top + oy) * 65536.0L);
-            uint16_t* dst = ScanLine(row);
-            for (int32_t col = minX; col < maxX; ++col) {
-                const uint32_t sc = (u >> 16) - static_cast<uint32_t>(colLo);
-                const uint32_t sr = (v >> 16) - static_cast<uint32_t>(rowLo);
-                if (sc < colSpan && sr < rowSpan)
-                    PutPixel<decltype(mode)::value>(dst[col],
-                                                    sheet.ScanLine(rowLo + sr)[colLo + sc], ink);
-                u += du;
-                v += dv;
-            }
+    // The pixels found inside go through the row kernels run by run.
+    TRotatedSource src{sheet.Pixels() + static_cast<intptr_t>(rowLo) * sheet.Width() + colLo,
+                       sheet.Width(),
+                       static_cast<uint32_t>(colLo),
+                       static_cast<uint32_t>(rowLo),
+                       colSpan,
+                       rowSpan};
+    const int32_t n = maxX - minX;
+    std::vector<uint8_t> line(static_cast<size_t>(n));
+    for (int32_t row = minY; row < maxY; ++row) {
+        const long double relY = static_cast<long double>(row) - fy;
+        uint32_t u = TruncBits(((relX * c + relY * s) / z + srcRect.Left + ox) * 65536.0L);
+        uint32_t v = TruncBits(((-s * relX + relY * c) / z + srcRect.Top + oy) * 65536.0L);
+        uint16_t* dst = ScanLine(row) + minX;
+        int32_t k = 0;
+        while (k < n) {
+            k = SkipOutside(src, k, n, u, v, du, dv);
+            const int32_t start = k;
+            k = TakeInside(src, line.data(), k, n, u, v, du, dv);
+            if (k > start) PutPixelRow(dst + start, line.data() + start, k - start, ink);
         }
-    });
+    }
 }
 
 void TGlimraBoard::DrawWaved(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& srcRect,
@@ -344,33 +315,54 @@ void TGlimraBoard::DrawWaved(int32_t x, int32_t y, TGlimraSheet& sheet, const TR
 
     const int64_t spanX = dr - dl, spanY = db - dt;
     const int64_t colStep = srcW / spanX, colRest = srcW % spanX;
-    WithMode(ink, [&](auto mode) {
-        for (int32_t j = 0; j < dh; ++j) {
-            const int64_t ys = std::min<int64_t>(
-                sh - 1, (j + int64_t{dy} - dt) * srcH / spanY - (int64_t{sy} - srcRect.Top));
-            const int64_t srcRow = sy + ys;
-            const int64_t dstRow = int64_t{dy} + j;
-            if (srcRow < 0 || srcRow >= sheet.Height() || dstRow < 0 || dstRow >= FHeight) continue;
-            const int32_t index =
-                static_cast<int32_t>((int64_t{j} * 256 * sh / dh / period + phase) & 0xFF);
-            const int64_t shift = TruncInt(Sin256(index) * static_cast<long double>(amplitude) * z);
-            const int64_t iLo = std::max<int64_t>(0, -dx - shift);
-            const int64_t iHi = std::min<int64_t>(dw, FWidth - dx - shift);
-            if (iLo >= iHi) continue;
-            const uint8_t* src = sheet.ScanLine(static_cast<int32_t>(srcRow));
-            uint16_t* dst = ScanLine(static_cast<int32_t>(dstRow));
-            const int64_t base = dx + shift;
-            // Source column of i is min(srcW - 1, i * srcW div spanX), stepped
-            // without a division per pixel.
+    const int64_t left = srcRect.Left, lastCol = srcW - 1, sheetW = sheet.Width();
+    // Column i reads column i of the source rectangle: rows are read in place.
+    const bool identity = colStep == 1 && colRest == 0 && dw <= srcW;
+    std::vector<uint8_t> line(identity ? 0 : static_cast<size_t>(FWidth));
+    for (int32_t j = 0; j < dh; ++j) {
+        const int64_t ys = std::min<int64_t>(
+            sh - 1, (j + int64_t{dy} - dt) * srcH / spanY - (int64_t{sy} - srcRect.Top));
+        const int64_t srcRow = sy + ys;
+        const int64_t dstRow = int64_t{dy} + j;
+        if (srcRow < 0 || srcRow >= sheet.Height() || dstRow < 0 || dstRow >= FHeight) continue;
+        const int32_t index =
+            static_cast<int32_t>((int64_t{j} * 256 * sh / dh / period + phase) & 0xFF);
+        const int64_t shift = TruncInt(Sin256(index) * static_cast<long double>(amplitude) * z);
+        const int64_t iLo = std::max<int64_t>(0, -dx - shift);
+        const int64_t iHi = std::min<int64_t>(dw, FWidth - dx - shift);
+        if (iLo >= iHi) continue;
+        const uint8_t* src = sheet.ScanLine(static_cast<int32_t>(srcRow));
+        // Source column of i is min(srcW - 1, i * srcW div spanX). It never
+        // falls as i grows, so the columns inside the sheet form one run.
+        int64_t runLo, runHi;
+        const uint8_t* run;
+        if (identity) {
+            runLo = std::max<int64_t>(iLo, -left);
+            runHi = std::min<int64_t>(iHi, sheetW - left);
+            run = src + left + runLo;
+        } else {
+            // Stepped without a division per pixel.
             int64_t q = iLo * srcW / spanX, r = iLo * srcW % spanX;
+            runLo = iHi;
+            runHi = iHi;
+            uint8_t* out = line.data();
             for (int64_t i = iLo; i < iHi; ++i) {
-                const int64_t col = srcRect.Left + std::min<int64_t>(srcW - 1, q);
-                if (col >= 0 && col < sheet.Width())
-                    PutPixel<decltype(mode)::value>(dst[base + i], src[col], ink);
+                const int64_t col = left + std::min<int64_t>(lastCol, q);
+                if (col >= 0 && col < sheetW) {
+                    if (runLo == iHi) runLo = i;
+                    out[i - iLo] = src[col];
+                } else if (runLo != iHi) {
+                    runHi = i;
+                    break;
+                }
                 q += colStep;
                 r += colRest;
                 if (r >= spanX) r -= spanX, ++q;
             }
+            run = line.data() + (runLo - iLo);
         }
-    });
+        if (runLo >= runHi) continue;
+        PutPixelRow(ScanLine(static_cast<int32_t>(dstRow)) + (dx + shift + runLo), run,
+                    static_cast<int32_t>(runHi - runLo), ink);
+    }
 }

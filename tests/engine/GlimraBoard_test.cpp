@@ -1,4 +1,5 @@
 #include "engine/GlimraBoard.h"
+#include "engine/GlimraPixelRows.h"
 
 #include <gtest/gtest.h>
 
@@ -644,6 +645,61 @@ TEST(BoardHostile, ExtremeArgumentsNeverReachOutsideTheBuffers) {
         }
     }
     SUCCEED();
+}
+
+}  // namespace
+
+// ---- Row kernels ---------------------------------------------------------------------
+
+namespace {
+
+// Every instruction-set kernel this processor has must give the pixels the
+// per-pixel rule gives, for every mode, for row lengths around the vector
+// widths (the partial last steps) and rows starting anywhere.
+TEST(BoardKernels, EveryKernelMatchesThePixelRule) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    uint16_t palette[256];
+    for (uint16_t& c : palette) c = static_cast<uint16_t>(next());
+    palette[255] = 0xFFFF;
+    std::vector<uint8_t> src(300);
+    for (uint8_t& i : src) i = next() % 3 == 0 ? 0 : static_cast<uint8_t>(next());
+    src[7] = 255;
+    std::vector<uint16_t> under(300);
+    for (uint16_t& c : under) c = static_cast<uint16_t>(next());
+
+    const EPixelKernel before = PixelKernel();
+    int tried = 0;
+    for (EPixelKernel kernel : {EPixelKernel::Portable, EPixelKernel::Avx2, EPixelKernel::Avx512}) {
+        if (!SetPixelKernel(kernel)) continue;
+        ++tried;
+        for (EPixelMode mode : {EPixelMode::Opaque, EPixelMode::Transparent, EPixelMode::Blend})
+            for (int opacity : {1, 77, 128, 254})
+                for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257})
+                    for (int start : {0, 3}) {
+                        TInk ink;
+                        ink.Palette = palette;
+                        ink.Mode = mode;
+                        ink.SrcWeight = static_cast<uint32_t>(opacity + 1);
+                        ink.DstWeight = 257 - ink.SrcWeight;
+                        std::vector<uint16_t> got = under, want = under;
+                        PutPixelRow(got.data() + start, src.data() + start, count, ink);
+                        for (int i = start; i < start + count; ++i) {
+                            const uint8_t k = src[i];
+                            if (mode == EPixelMode::Opaque)
+                                want[i] = palette[k];
+                            else if (k != 0)
+                                want[i] = mode == EPixelMode::Transparent
+                                              ? palette[k]
+                                              : Mix(palette[k], under[i], opacity);
+                        }
+                        ASSERT_EQ(got, want) << "kernel " << static_cast<int>(kernel) << " mode "
+                                             << static_cast<int>(mode) << " count " << count
+                                             << " start " << start << " opacity " << opacity;
+                    }
+    }
+    SetPixelKernel(before);
+    EXPECT_GE(tried, 1);
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// How a row of sheet pixels (palette indices) goes onto a row of board
+// pixels, in the three modes every sheet drawing uses. The row kernels use
+// the widest vector instructions the processor has; all give the same
+// pixels.
+#pragma once
+
+#include <cstdint>
+
+enum class EPixelMode { Blend, Transparent, Opaque };
+
+// One drawing call's way of putting pixels.
+struct TInk {
+    const uint16_t* Palette = nullptr;  // the sheet's 256 display colours
+    EPixelMode Mode = EPixelMode::Opaque;
+    uint32_t SrcWeight = 0;  // blending: Opacity + 1, 1..255
+    uint32_t DstWeight = 0;  // 257 - SrcWeight
+    // Blending: the palette's share of every mix, made by the first long row
+    // that needs it and kept for the rest of the call.
+    mutable bool WeightedReady = false;
+    mutable uint64_t Weighted[256];
+};
+
+// The fields of a 5-6-5 colour spread into 16-bit lanes (blue, green, red),
+// so all three are weighted by one multiplication without carrying into
+// each other: a field times a weight stays below 64 * 257.
+inline uint64_t Spread565(uint16_t c) {
+    return (c & 0x1Fu) | (uint64_t{c & 0x7E0u} << 11) | (uint64_t{c & 0xF800u} << 21);
+}
+inline uint16_t Unspread565(uint64_t v) {
+    return static_cast<uint16_t>((v & 0x1F) | ((v >> 11) & 0x7E0) | ((v >> 21) & 0xF800));
+}
+// Each field mixed as (s * ws + d * wd) shr 8, with ws + wd = 257.
+inline uint16_t Blend565(uint16_t s, uint16_t d, uint32_t ws, uint32_t wd) {
+    return Unspread565((Spread565(s) * ws + Spread565(d) * wd) >> 8);
+}
+
+template <EPixelMode M>
+inline void PutPixel(uint16_t& d, uint8_t index, const TInk& ink) {
+    if constexpr (M == EPixelMode::Opaque) {
+        d = ink.Palette[index];
+    } else if constexpr (M == EPixelMode::Transparent) {
+        if (index != 0) d = ink.Palette[index];
+    } else {
+        if (index != 0) d = Blend565(ink.Palette[index], d, ink.SrcWeight, ink.DstWeight);
+    }
+}
+
+// Puts `count` pixels of indices `s` onto `d` by the ink's mode.
+void PutPixelRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink);
+
+// The instruction set of the row kernels: chosen from the processor at
+// start; tests switch it to compare each one the processor has.
+enum class EPixelKernel { Portable, Avx2, Avx512 };
+EPixelKernel PixelKernel();
+// False (and no change) when the processor lacks the instructions.
+bool SetPixelKernel(EPixelKernel kernel);
