@@ -24,17 +24,22 @@ const TFontFamilies& DefaultSystemFontFamilies() {
     return families;
 }
 
-TFontFileRef FindFontFamily(const std::string& family, bool& found) {
+namespace {
+
+// The regular face of the family as fontconfig lists it (families compare
+// without regard to case and blanks, as fontconfig does); `found` false when
+// fontconfig knows no such family.
+TFontFileRef FindFontFamily(FcConfig* config, const std::string& family, bool& found) {
     found = false;
     TFontFileRef ref;
     ref.Family = family;
-    if (!FcInit()) return ref;
+    if (config == nullptr) return ref;
 
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    FcFontSet* set = FcFontList(config, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     if (set == nullptr) return ref;
@@ -65,15 +70,13 @@ TFontFileRef FindFontFamily(const std::string& family, bool& found) {
     return ref;
 }
 
-namespace {
-
 struct TOpenFace {
     TFontFileRef Ref;
     FT_Face Face = nullptr;
     int32_t Baseline = 0;  // rows from the cell's top to the baseline
 };
 
-// GDI-style cell metrics: the cell is the font's ascent plus descent as the
+// Cell metrics of the Windows system font: the cell is the font's ascent plus descent as the
 // OS/2 table's Windows values give them (else the horizontal header's), and
 // that sum is scaled to the 12-pixel cell.
 bool SizeFace(FT_Face face, int32_t& baseline) {
@@ -119,10 +122,10 @@ struct TSystemFont::TImpl {
 
     // Opens the first family of the list that fontconfig knows and FreeType
     // can size; false when none.
-    bool OpenFirst(const std::vector<std::string>& families, size_t& slot) {
+    bool OpenFirst(FcConfig* config, const std::vector<std::string>& families, size_t& slot) {
         for (const std::string& family : families) {
             bool found = false;
-            TFontFileRef ref = FindFontFamily(family, found);
+            TFontFileRef ref = FindFontFamily(config, family, found);
             if (!found) continue;
             for (size_t i = 0; i < Faces.size(); ++i) {
                 if (Faces[i].Ref.File == ref.File && Faces[i].Ref.Index == ref.Index) {
@@ -196,9 +199,13 @@ TSystemFont::TSystemFont(const TFontFamilies& families) : F(std::make_unique<TIm
     }
     F->Decoder = iconv_open("UTF-32LE", "CP949");
 
+    // A configuration of our own, freed when the faces are open: the
+    // library's shared one would stay allocated until the program ends.
+    FcConfig* config = FcInitLoadConfigAndFonts();
     size_t slot0 = 0, slot1 = 0;
-    const bool has0 = F->OpenFirst(families[0], slot0);
-    const bool has1 = F->OpenFirst(families[1], slot1);
+    const bool has0 = F->OpenFirst(config, families[0], slot0);
+    const bool has1 = F->OpenFirst(config, families[1], slot1);
+    if (config != nullptr) FcConfigDestroy(config);
     if (!has0 && !has1) {
         std::string names;
         for (const auto& list : families)

@@ -70,11 +70,6 @@ struct TFontFileRef {
     int Index = 0;  // face within the file
 };
 
-// The regular face of the family as fontconfig lists it (families compare
-// without regard to case and blanks, as fontconfig does); `found` false when
-// fontconfig knows no such family.
-TFontFileRef FindFontFamily(const std::string& family, bool& found);
-
 class TSystemFont final : public TGlyphSource {
   public:
     // Finds and opens both faces. A face none of whose families is known
