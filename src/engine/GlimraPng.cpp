@@ -339,7 +339,9 @@ void WritePng(const TBitmap& bm, TStream& s) {
     for (int32_t r = 0; r < bm.Height; ++r) {
         const uint8_t* src = bm.ScanLine(r);
         row[0] = 0;
-        if (indexed) {
+        if (rowBytes == 0) {
+            // a zero-wide image: its rows are a filter byte alone
+        } else if (indexed) {
             std::memcpy(row.data() + 1, src, rowBytes);
         } else {
             for (size_t i = 0; i < rowBytes; i += 3) {

@@ -127,6 +127,7 @@ void ReadBitmap(TBitmap& bm, TStream& s) {
         throw EInvalidGraphic(kNotValid);
     if (bits == 8 && compression != kBiRgb && compression != kBiRle8)
         throw EInvalidGraphic(kNotValid);
+    if (bits == 24 && compression != kBiRgb) throw EInvalidGraphic(kNotValid);
 
     bm.BitsPerPixel = static_cast<int32_t>(bits);
     if (width == 0 || height == 0) return;  // empty: the caller decides what that means
@@ -134,7 +135,7 @@ void ReadBitmap(TBitmap& bm, TStream& s) {
     const int64_t fileSize = s.Size();
     const int64_t dataStart = start + offBits;
     const int64_t stride = (width * bits + 31) / 32 * 4;
-    if (bits != 8) {
+    if (bits != 8 && bits != 24) {
         // Not decoded, but a plain bitmap whose rows are not all there is
         // damaged whatever its depth.
         if ((compression == kBiRgb || compression == kBiBitfields) &&
@@ -145,18 +146,21 @@ void ReadBitmap(TBitmap& bm, TStream& s) {
         return;
     }
 
-    if (colorsUsed > 256) throw EInvalidGraphic(kNotValid);
-    const int count = colorsUsed == 0 ? 256 : static_cast<int>(colorsUsed);
-    uint8_t pal[256 * 4];
-    s.SetPosition(start + 14 + headerSize);
-    s.ReadBuffer(pal, int64_t{count} * paletteEntrySize);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* p = pal + i * paletteEntrySize;
-        bm.Palette[i] = {p[2], p[1], p[0], 0};
+    if (bits == 8) {
+        if (colorsUsed > 256) throw EInvalidGraphic(kNotValid);
+        const int count = colorsUsed == 0 ? 256 : static_cast<int>(colorsUsed);
+        uint8_t pal[256 * 4];
+        s.SetPosition(start + 14 + headerSize);
+        s.ReadBuffer(pal, int64_t{count} * paletteEntrySize);
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* p = pal + i * paletteEntrySize;
+            bm.Palette[i] = {p[2], p[1], p[0], 0};
+        }
+        bm.PaletteCount = count;
     }
-    bm.PaletteCount = count;
 
-    if (width * height > kMaxImageBytes) throw EInvalidGraphic(kNotValid);
+    const int64_t rowBytes = width * (bits / 8);
+    if (rowBytes * height > kMaxImageBytes) throw EInvalidGraphic(kNotValid);
     if (offBits < 14 + headerSize) throw EInvalidGraphic(kNotValid);
     if (dataStart > fileSize) throw EReadError();
     s.SetPosition(dataStart);
@@ -166,12 +170,12 @@ void ReadBitmap(TBitmap& bm, TStream& s) {
         if (stride * height > available) throw EReadError();
         bm.Width = static_cast<int32_t>(width);
         bm.Height = static_cast<int32_t>(height);
-        bm.Pixels.assign(static_cast<size_t>(width * height), 0);
+        bm.Pixels.assign(static_cast<size_t>(rowBytes * height), 0);
         std::vector<uint8_t> rows(static_cast<size_t>(stride * height));
         s.ReadBuffer(rows.data(), stride * height);
         for (int64_t r = 0; r < height; ++r)
             std::memcpy(bm.ScanLine(TargetRow(r, bm.Height, topDown)), rows.data() + r * stride,
-                        static_cast<size_t>(width));
+                        static_cast<size_t>(rowBytes));
     } else {
         std::vector<uint8_t> data(static_cast<size_t>(available));
         s.ReadBuffer(data.data(), available);
@@ -244,7 +248,8 @@ void WriteBitmap(const TBitmap& bm, TStream& stream, TBitmapWriteOptions options
         } else {
             size_t at = data.size();
             data.resize(at + static_cast<size_t>(stride), 0);
-            std::memcpy(data.data() + at, row, static_cast<size_t>(bm.RowBytes()));
+            if (bm.RowBytes() > 0)
+                std::memcpy(data.data() + at, row, static_cast<size_t>(bm.RowBytes()));
         }
     }
     if (rle) {

@@ -27,7 +27,8 @@ struct TBitmap {
     int32_t Height = 0;
     // 8: one palette index a pixel. 24: blue, green, red bytes a pixel.
     // Any other depth (a Windows bitmap of 1, 4, 16 or 32 bits) is reported
-    // with its size only and no pixels: nothing in the player draws it.
+    // with its size only and no pixels: nothing in the player draws it, and
+    // a sheet refuses everything but 8 bits.
     int32_t BitsPerPixel = 8;
     std::array<TBitmapPaletteEntry, 256> Palette{};
     // The entries the image really has; the ones from here on are absent
@@ -44,10 +45,10 @@ struct TBitmap {
 };
 
 // Reads a Windows bitmap from the stream's position: 8 bits a pixel,
-// uncompressed or RLE8, stored bottom-up or top-down. A bitmap of another
-// depth gets its size and depth only. A zero width or height gives an empty
-// bitmap. A malformed header raises EInvalidGraphic "Bitmap image is not
-// valid"; data ending early raises EReadError.
+// uncompressed or RLE8, or 24 bits uncompressed, stored bottom-up or
+// top-down. A bitmap of another depth gets its size and depth only. A zero width or height gives an
+// empty bitmap. A malformed header raises EInvalidGraphic "Bitmap image is not valid"; data ending
+// early raises EReadError.
 void ReadBitmap(TBitmap& bitmap, TStream& stream);
 void LoadBitmapFile(TBitmap& bitmap, const AnsiString& fileName);
 

@@ -162,21 +162,25 @@ TEST(Bitmap, WriterRoundTripsInEveryLayout) {
     }
 }
 
-TEST(Bitmap, OtherDepthsReportDepthAndSizeOnly) {
+TEST(Bitmap, RgbRowsAndOtherDepths) {
     TBitmap rgb;
     rgb.Width = 3;
     rgb.Height = 2;
     rgb.BitsPerPixel = 24;
-    rgb.Pixels.assign(18, 0x40);
-    TMemoryStream out;
-    WriteBitmap(rgb, out);
-    TBitmap bm = Decode(out.Bytes());
-    EXPECT_EQ(bm.BitsPerPixel, 24);
-    EXPECT_EQ(bm.Width, 3);
-    EXPECT_EQ(bm.Height, 2);
-    EXPECT_FALSE(bm.Empty());
-    EXPECT_TRUE(bm.Pixels.empty());
+    for (int i = 0; i < 18; ++i) rgb.Pixels.push_back(static_cast<uint8_t>(i * 11));
+    for (bool topDown : {false, true}) {
+        TMemoryStream out;
+        WriteBitmap(rgb, out, {.TopDown = topDown});
+        TBitmap bm = Decode(out.Bytes());
+        EXPECT_EQ(bm.BitsPerPixel, 24);
+        EXPECT_EQ(bm.Width, 3);
+        EXPECT_EQ(bm.Height, 2);
+        EXPECT_EQ(bm.Pixels, rgb.Pixels);
+    }
+    EXPECT_EQ(DecodeError(BitmapFile({.bits = 24, .compression = 1}, TBytes(24, 0))),
+              "graphic: Bitmap image is not valid");
 
+    // Depths that nothing draws report their depth and size only.
     for (uint16_t bits : {1, 4, 16, 32}) {
         SCOPED_TRACE(bits);
         THeader h{.width = 8, .height = 2, .bits = bits, .colors = 0};
@@ -184,6 +188,7 @@ TEST(Bitmap, OtherDepthsReportDepthAndSizeOnly) {
         TBitmap other = Decode(BitmapFile(h, rows));
         EXPECT_EQ(other.BitsPerPixel, bits);
         EXPECT_EQ(other.Width, 8);
+        EXPECT_TRUE(other.Pixels.empty());
         // Rows that are not all there are damage at any depth.
         rows.pop_back();
         EXPECT_EQ(DecodeError(BitmapFile(h, rows)), "read: Stream read error");
