@@ -6,6 +6,8 @@
 #include <new>
 
 #include "engine/GlimraImage.h"
+#include "engine/GlimraXyz.h"
+#include "platform/EmbeddedResources.h"
 #include "platform/RunTime.h"
 #include "platform/Streams.h"
 
@@ -407,12 +409,14 @@ void TGlimraSheet::LoadFromBitmap(const TBitmap& bitmap, TPoint origin) {
     UpdatePalette();
 }
 
-void TGlimraSheet::LoadFromFileAt(const AnsiString& fileName, TPoint origin, bool raiseErrors) {
+// Clear, then fill a bitmap and load it; on failure the sheet stays cleared
+// and the error goes on only when asked for.
+template <class Fill>
+void TGlimraSheet::LoadCleared(bool raiseErrors, TPoint origin, Fill fill) {
     Clear();
-    if (fileName.empty()) return;
     try {
         TBitmap bitmap;
-        LoadImageFile(bitmap, fileName);
+        fill(bitmap);
         LoadFromBitmap(bitmap, origin);
     } catch (const std::bad_alloc&) {
         Clear();
@@ -423,8 +427,39 @@ void TGlimraSheet::LoadFromFileAt(const AnsiString& fileName, TPoint origin, boo
     }
 }
 
+void TGlimraSheet::LoadFromFileAt(const AnsiString& fileName, TPoint origin, bool raiseErrors) {
+    if (fileName.empty()) {
+        Clear();
+        return;
+    }
+    LoadCleared(raiseErrors, origin, [&](TBitmap& bitmap) { LoadImageFile(bitmap, fileName); });
+}
+
 void TGlimraSheet::LoadFromFile(const AnsiString& fileName, bool raiseErrors) {
     LoadFromFileAt(fileName, TPoint{0, 0}, raiseErrors);
+}
+
+namespace {
+const EmbeddedResource& RequireResource(const AnsiString& name) {
+    const EmbeddedResource* res = FindEmbeddedResource(name.c_str());
+    if (res == nullptr) throw EInvalidGraphic("Resource " + name + " not found");
+    return *res;
+}
+}  // namespace
+
+void TGlimraSheet::LoadFromBitmapResource(const AnsiString& resName, bool raiseErrors) {
+    LoadCleared(raiseErrors, TPoint{0, 0}, [&](TBitmap& bitmap) {
+        const EmbeddedResource& res = RequireResource(resName);
+        ReadImageBytes(bitmap, res.Data, res.Size);
+    });
+}
+
+void TGlimraSheet::LoadFromXyzResource(const AnsiString& resName, bool raiseErrors) {
+    LoadCleared(raiseErrors, TPoint{0, 0}, [&](TBitmap& bitmap) {
+        const EmbeddedResource& res = RequireResource(resName);
+        TBytesStream stream(res.Data, res.Size);
+        ReadXyz(bitmap, stream);
+    });
 }
 
 void TGlimraSheet::FlipHorizontal() {

@@ -120,6 +120,10 @@ class TGlimraSheet {
     // otherwise the sheet stays cleared.
     void LoadFromFileAt(const AnsiString& fileName, TPoint origin, bool raiseErrors);
     void LoadFromFile(const AnsiString& fileName, bool raiseErrors);
+    // The same for a picture built into the program: any image format
+    // ("EXFONT"), or only XYZ (the logos "LOGO1".."LOGO3").
+    void LoadFromBitmapResource(const AnsiString& resName, bool raiseErrors);
+    void LoadFromXyzResource(const AnsiString& resName, bool raiseErrors);
 
     void FlipHorizontal();
     // Pixels outside the sheet read as index 0.
@@ -140,6 +144,8 @@ class TGlimraSheet {
     int32_t Brightness = 100;  // 0 black, 100 unchanged, 200 white
 
   private:
+    template <class Fill>
+    void LoadCleared(bool raiseErrors, TPoint origin, Fill fill);
     uint8_t PixelOrZero(int32_t x, int32_t y) const;
 
     std::vector<uint8_t> FPixels;

@@ -540,4 +540,27 @@ TEST_F(SheetFiles, FailuresLeaveTheSheetClearedAndRaiseOnlyWhenAsked) {
     EXPECT_THROW(s.LoadFromFile(Path("missing.png"), true), EFOpenError);
 }
 
+TEST_F(SheetFiles, BuiltInPictures) {
+    TGlimraSheet font;
+    font.AutoSize = true;
+    font.LoadFromBitmapResource("EXFONT", true);
+    EXPECT_EQ(font.Width(), 156);
+    EXPECT_EQ(font.Height(), 48);
+    EXPECT_FALSE(font.IsRectClear(font.BoundsRect()));
+
+    TGlimraSheet logo;
+    logo.AutoSize = true;
+    logo.LoadFromXyzResource("LOGO1", true);
+    EXPECT_EQ(logo.Width(), 320);
+    EXPECT_EQ(logo.Height(), 240);
+
+    // The XYZ loader reads nothing else; an unknown name is an error too.
+    EXPECT_EQ(Message([&] { logo.LoadFromXyzResource("EXFONT", true); }), "Invalid XYZ Image");
+    EXPECT_EQ(logo.Width(), 320);
+    EXPECT_TRUE(logo.IsRectClear(logo.BoundsRect())) << "left cleared";
+    EXPECT_EQ(Message([&] { logo.LoadFromBitmapResource("NOSUCH", true); }),
+              "Resource NOSUCH not found");
+    EXPECT_EQ(Message([&] { logo.LoadFromBitmapResource("NOSUCH", false); }), "(no error)");
+}
+
 }  // namespace
