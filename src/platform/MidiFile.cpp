@@ -1,6 +1,7 @@
 #include "platform/MidiFile.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -8,12 +9,6 @@ namespace {
 
 uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-bool PrintableChunkId(const uint8_t* p) {
-    for (int i = 0; i < 4; ++i)
-        if (p[i] < 0x20 || p[i] > 0x7E) return false;
-    return true;
 }
 
 class TrackReader {
@@ -73,9 +68,9 @@ bool ReadTrack(const uint8_t* p, size_t n, MidiFileInfo& info, std::vector<Tempo
             status = running;
         }
         if (status < 0xF0) {
-            running = status;
             const uint8_t kind = status & 0xF0;
             const int dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+            running = status;
             uint8_t data[2] = {first, 0};
             for (int i = haveFirst ? 1 : 0; i < dataBytes; ++i)
                 if (!r.Byte(data[i])) return false;
@@ -94,6 +89,9 @@ bool ReadTrack(const uint8_t* p, size_t n, MidiFileInfo& info, std::vector<Tempo
         uint8_t type;
         uint32_t len;
         const uint8_t* body = nullptr;
+        // Meta events cancel running status (the synthesiser's player
+        // misreads the events of a file that carries it across them).
+        running = 0;
         if (!r.Byte(type) || type >= 0x80 || !r.VarLen(len) || !r.Skip(len, &body)) return false;
         switch (type) {
             case 0x2F:  // end of track: the chunk must end with it
@@ -160,16 +158,14 @@ bool ParseMidiFile(const uint8_t* data, size_t size, MidiFileInfo* out) {
     std::vector<TempoChange> tempos;
     size_t pos = 14;
     while (info.trackCount < tracks) {
-        if (size - pos < 8 || !PrintableChunkId(data + pos)) return finish(false);
+        // The player takes every chunk up to the last track for a track: a
+        // chunk of another kind among them is refused, not skipped.
+        if (size - pos < 8 || std::memcmp(data + pos, "MTrk", 4) != 0) return finish(false);
         const uint32_t len = BigEndian32(data + pos + 4);
-        const bool isTrack = data[pos] == 'M' && data[pos + 1] == 'T' && data[pos + 2] == 'r' &&
-                             data[pos + 3] == 'k';
         pos += 8;
         if (len > size - pos) return finish(false);
-        if (isTrack) {
-            if (!ReadTrack(data + pos, len, info, tempos)) return finish(false);
-            ++info.trackCount;
-        }
+        if (!ReadTrack(data + pos, len, info, tempos)) return finish(false);
+        ++info.trackCount;
         pos += len;
     }
     info.durationMicros = DurationMicros(std::move(tempos), info.endTick, info.division);

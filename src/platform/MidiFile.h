@@ -25,11 +25,12 @@ constexpr uint32_t kMidiMaxTick = 0x3FFFFFFF;
 // True when `data` is a standard MIDI file that the synthesiser's player can
 // read through: "MThd" of exactly 6 bytes, format 0 to 2, 1 to
 // kMidiMaxTracks tracks, a metrical division of 1 or more (time-code
-// divisions are not played), and as many "MTrk" chunks as announced (other
-// chunks with printable names are skipped). Every event lies inside its
+// divisions are not played), and right after it as many "MTrk" chunks as
+// announced, with no chunk of another kind among them (what follows the
+// last track is not read). Every event lies inside its
 // chunk: delta times of at most 4 bytes, data bytes below 0x80, running
-// status only after a channel message (meta events keep it, system-exclusive
-// events cancel it), no bare system messages and no 0xF7 escapes, the fixed
+// status only after a channel message (meta and system-exclusive events
+// cancel it), no bare system messages and no 0xF7 escapes, the fixed
 // lengths of the end-of-track, tempo (non-zero), time-code offset, time
 // signature and key signature meta events. A track ends at its end-of-track
 // event, which must be its last bytes, or at the end of its chunk. Fills

@@ -1,6 +1,7 @@
 #include "platform/SoundLib.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,25 @@ uint64_t SteadyMs() {
 constexpr uint64_t kMaxCatchUpMs = 1000;
 
 std::atomic<bool> noDeviceReported{false};
+
+// The system's sound library prints every failed attempt to open a device on
+// stderr itself, several lines each time; the player says it in one line.
+// The audio layer loads that library by name at run time, so the same copy
+// is loaded here first and given a handler that drops its messages. It stays
+// loaded for the rest of the run.
+void DropSoundMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietSystemSoundLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (lib == nullptr) return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (set) set(&DropSoundMessage);
+    });
+}
 
 }  // namespace
 
@@ -100,6 +120,7 @@ bool SoundLib::Create() {
     bool audioInitialised = false;
     if (output == SoundOutput::Device) {
         std::string why;
+        QuietSystemSoundLibrary();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             why = SDL_GetError();
         } else {

@@ -12,9 +12,46 @@
 
 // ---- Waves ------------------------------------------------------------------
 
+namespace {
+
+uint32_t Little32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+void SetLittle32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+// The platform's wave loader allocates what a chunk's size claims before it
+// reads the chunk. Sizes that claim more than the file holds are cut to the
+// bytes there (a copy is made only then); the loader then sees a file that
+// was truncated, which it may still read.
+const uint8_t* CutChunkSizes(const uint8_t* data, size_t size, std::vector<uint8_t>& copy) {
+    auto writable = [&]() -> uint8_t* {
+        if (copy.empty()) copy.assign(data, data + size);
+        return copy.data();
+    };
+    if (Little32(data + 4) > size - 8) SetLittle32(writable() + 4, uint32_t(size - 8));
+    size_t pos = 12;
+    while (size - pos >= 8) {
+        const uint32_t len = Little32(data + pos + 4);
+        const size_t room = size - pos - 8;
+        if (len > room) {
+            SetLittle32(writable() + pos + 4, uint32_t(room));
+            break;
+        }
+        pos += 8 + size_t(len) + (len & 1);
+        if (pos >= size) break;
+    }
+    return copy.empty() ? data : copy.data();
+}
+
+}  // namespace
+
 WaveSoundPtr DecodeWave(const uint8_t* data, size_t size) {
     if (data == nullptr || size < 12 || size > size_t(INT32_MAX)) return nullptr;
     if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return nullptr;
+    std::vector<uint8_t> copy;
+    data = CutChunkSizes(data, size, copy);
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (rw == nullptr) return nullptr;
     SDL_AudioSpec spec;
@@ -77,12 +114,18 @@ class MidiSynth {
         fluid_settings_setstr(settings_, "player.timing-source", "sample");
         fluid_settings_setint(settings_, "player.reset-synth", 1);
         synth_ = new_fluid_synth(settings_);
+        probe_ = new_fluid_synth(settings_);
+        if (probe_ == nullptr && synth_ != nullptr) {
+            delete_fluid_synth(synth_);
+            synth_ = nullptr;
+        }
         if (synth_ != nullptr && !soundFont.empty())
             hasSoundFont_ = fluid_synth_sfload(synth_, soundFont.c_str(), 1) != FLUID_FAILED;
     }
     ~MidiSynth() {
         Stop();
         if (synth_) delete_fluid_synth(synth_);
+        if (probe_) delete_fluid_synth(probe_);
         if (settings_) delete_fluid_settings(settings_);
     }
     MidiSynth(const MidiSynth&) = delete;
@@ -91,8 +134,29 @@ class MidiSynth {
     bool Ok() const { return synth_ != nullptr; }
     bool HasSoundFont() const { return hasSoundFont_; }
 
+    // The player's own reading of the file, once through on a synthesiser of
+    // its own: a file it cannot read, or reads as lasting no time, would
+    // have the looping player start it over without end inside one step.
+    bool Probe(const std::vector<uint8_t>& file) {
+        fluid_player_t* p = new_fluid_player(probe_);
+        if (p == nullptr) return false;
+        bool ok = fluid_player_add_mem(p, file.data(), file.size()) == FLUID_OK &&
+                  fluid_player_set_loop(p, 1) == FLUID_OK && fluid_player_play(p) == FLUID_OK;
+        if (ok) {
+            float l[64], r[64];
+            fluid_synth_write_float(probe_, 64, l, 0, 1, r, 0, 1);
+            ok = fluid_player_get_status(p) == FLUID_PLAYER_PLAYING &&
+                 fluid_player_get_total_ticks(p) > 0;
+        }
+        fluid_player_stop(p);
+        delete_fluid_player(p);
+        fluid_synth_system_reset(probe_);
+        return ok;
+    }
+
     bool Play(const std::vector<uint8_t>& file, double tempo) {
         Stop();
+        if (!Probe(file)) return false;
         player_ = new_fluid_player(synth_);
         if (player_ == nullptr) return false;
         lastTick_ = 0;
@@ -143,6 +207,7 @@ class MidiSynth {
 
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
+    fluid_synth_t* probe_ = nullptr;  // no sound font: only reads files
     fluid_player_t* player_ = nullptr;
     bool hasSoundFont_ = false;
     int lastTick_ = 0;

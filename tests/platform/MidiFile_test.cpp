@@ -47,24 +47,34 @@ TEST(MidiFile, ReadsNotesTicksAndDuration) {
     EXPECT_EQ(info.noteOnCount, 2u);  // the note-on with velocity 0 is a note-off
 }
 
-TEST(MidiFile, TracksEndAtTheLatestAndSkipForeignChunks) {
+TEST(MidiFile, TracksEndAtTheLatestAndWhatFollowsIsNotRead) {
+    const Bytes foreign = {'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB};
     Bytes file = MidiHeader(1, 2, 96);
     file = Cat(file, MidiTrack({0x60, 0xFF, 0x2F, 0x00}));                   // ends at 96
-    file = Cat(file, Bytes{'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB});     // skipped
-    file = Cat(file, MidiTrack({0x81, 0x40, 0xC0, 5, 0x00, 0xB0, 7, 100}));  // ends at 192, no EOT
+    file = Cat(file, MidiTrack({0x81, 0x40, 0xC0, 5, 0x00, 0xB0, 7, 100}));  // 192, no end event
+    file = Cat(file, foreign);
     MidiFileInfo info;
     ASSERT_TRUE(Parses(file, &info));
     EXPECT_EQ(info.trackCount, 2);
     EXPECT_EQ(info.endTick, 192u);
+    // Another chunk before a track is refused: the player would take it for
+    // the track and never get through the file.
+    const Bytes eot = {0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_FALSE(Parses(Cat(Cat(MidiHeader(0, 1, 96), foreign), MidiTrack(eot))));
+    EXPECT_FALSE(Parses(
+        Cat(Cat(Cat(MidiHeader(1, 2, 96), MidiTrack(eot)), MidiHeader(0, 1, 96)), MidiTrack(eot))));
 }
 
-TEST(MidiFile, MetaKeepsRunningStatusSysExCancelsIt) {
+TEST(MidiFile, MetaAndSysExCancelRunningStatus) {
     const Bytes afterMeta = {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x01,
                              'a',  0x10, 60, 0,   0x00, 0xFF, 0x2F, 0x00};
-    EXPECT_TRUE(Parses(OneTrack(afterMeta)));
+    EXPECT_FALSE(Parses(OneTrack(afterMeta)));
     const Bytes afterSysEx = {0x00, 0x90, 60, 100, 0x00, 0xF0, 0x02, 0x7E,
                               0xF7, 0x10, 60, 0,   0x00, 0xFF, 0x2F, 0x00};
     EXPECT_FALSE(Parses(OneTrack(afterSysEx)));
+    const Bytes restated = {0x00, 0x90, 60, 100,  0x00, 0xFF, 0x01, 0x01, 'a',  0x10,
+                            0x90, 60,   0,  0x00, 62,   0,    0x00, 0xFF, 0x2F, 0x00};
+    EXPECT_TRUE(Parses(OneTrack(restated)));
 }
 
 TEST(MidiFile, RefusesWhatThePlayerCannotRead) {
@@ -89,7 +99,6 @@ TEST(MidiFile, RefusesWhatThePlayerCannotRead) {
         {"division 0", Cat(MidiHeader(0, 1, 0), MidiTrack(eot))},
         {"time-code division", Cat(MidiHeader(0, 1, 0xE728), MidiTrack(eot))},
         {"fewer tracks than announced", Cat(MidiHeader(1, 2, 96), MidiTrack(eot))},
-        {"chunk id not printable", Cat(MidiHeader(0, 1, 96), Bytes{1, 2, 3, 4, 0, 0, 0, 0})},
         {"truncated event", truncated},
         {"chunk past the end", longChunk},
         {"running status first", OneTrack({0x00, 60, 100, 0x00, 0xFF, 0x2F, 0x00})},

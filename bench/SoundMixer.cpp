@@ -1,0 +1,77 @@
+// Cost of mixing 10 ms of audio with MIDI music and 16 sound effects, given
+// as the fraction of real time it takes ("realtime" counter: 0.01 means the
+// mixer needs 1% of the audio callback's time budget).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/SoundLib.h"
+#include "platform/SoundMixer.h"
+// The test fixtures' writers, compiled in here: benchmarks do not link the
+// test-support library.
+#include "support/SoundFixtures.cpp"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFrames = kRate / 100;  // 10 ms
+
+// A dense song: chords on four channels, a note every eighth.
+std::vector<uint8_t> Song() {
+    std::vector<soundfixtures::MidiNote> notes;
+    for (int bar = 0; bar < 32; ++bar)
+        for (int step = 0; step < 8; ++step)
+            for (int ch = 0; ch < 4; ++ch)
+                notes.push_back(
+                    {uint32_t((bar * 8 + step) * 240), 230, 48 + ch * 7 + step % 5, 90, ch});
+    return soundfixtures::MakeMidi(notes);
+}
+
+WaveSoundPtr Effect(int i) {
+    const auto bytes =
+        soundfixtures::SineWave(i % 2 ? 22050 : 44100, 1 + i % 2, 44100, 220 + 40 * i, 0.2);
+    return DecodeWave(bytes.data(), bytes.size());
+}
+
+void Mix(benchmark::State& state, bool withFont, int effects) {
+    SoundMixer mixer(kRate);
+    const std::string font = withFont ? FindSoundFont("") : std::string();
+    if (withFont && font.empty()) {
+        state.SkipWithError("no sound font installed");
+        return;
+    }
+    mixer.AttachSynth(SoundMixer::MakeMidiSynth(kRate, font));
+    mixer.SetWaveEnabled(true);
+    mixer.PlayMidiMusic(Song());
+    std::vector<WaveSoundPtr> waves;
+    for (int i = 0; i < effects; ++i) waves.push_back(Effect(i));
+    std::vector<float> out(2 * kFrames);
+    for (auto _ : state) {
+        while (mixer.SoundsPlaying() < effects) {
+            const int i = mixer.SoundsPlaying();
+            mixer.PlaySound(waves[size_t(i)], 80, 50 + 10 * i, 6 * i);
+        }
+        mixer.Render(out.data(), kFrames);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["realtime"] =
+        benchmark::Counter(double(state.iterations()) * 0.01,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Mix16EffectsAndMidi(benchmark::State& state) {
+    Mix(state, true, 16);
+}
+void BM_Mix16EffectsAndSilentMidi(benchmark::State& state) {
+    Mix(state, false, 16);
+}
+void BM_MixMidiOnly(benchmark::State& state) {
+    Mix(state, true, 0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Mix16EffectsAndMidi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mix16EffectsAndSilentMidi)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixMidiOnly)->Unit(benchmark::kMicrosecond);
