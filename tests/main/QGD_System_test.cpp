@@ -1,0 +1,545 @@
+#include "main/QGD_System.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main/MainFixtures.h"
+#include "support/ChunkBytes.h"
+
+namespace {
+
+using mainfix::GameEnvironment;
+using mainfix::Picture;
+using mainfix::PngBytes;
+
+// Records cannot be copied; these hand out fresh ones.
+std::unique_ptr<TQorMusic> Music(const std::string& name, int32_t fadeIn = 0, int32_t volume = 100,
+                                 int32_t tempo = 100, int32_t balance = 50) {
+    auto m = std::make_unique<TQorMusic>();
+    m->FileName = name;
+    m->FadeIn = fadeIn;
+    m->Volume = volume;
+    m->Tempo = tempo;
+    m->Balance = balance;
+    return m;
+}
+
+std::unique_ptr<TQorSound> Sound(const std::string& name, int32_t volume = 100, int32_t tempo = 100,
+                                 int32_t balance = 50) {
+    auto s = std::make_unique<TQorSound>();
+    s->FileName = name;
+    s->Volume = volume;
+    s->Tempo = tempo;
+    s->Balance = balance;
+    return s;
+}
+
+class SystemStateTest : public ::testing::Test {
+  protected:
+    GameEnvironment env;
+    TCantivaRecorder& rec = *env.recorder;
+    TQorSystem& db = *DbSystem;
+};
+
+// A system record of a fresh game, chunk by chunk: the scene byte, both
+// (empty) blocks, every music and sound record, the six transition bytes.
+TEST_F(SystemStateTest, ClearedRecordWritesExactly) {
+    TQorgSystem sys;
+    const TByteVec emptyName = Bytes({3, 1, 0, 0});
+    const TByteVec off = Concat({Bytes({8, 1, 5}), TextBytes("(OFF)"), Bytes({0})});
+    TByteVec want = Bytes({1, 1, 0, 32, 0, 34, 0});
+    for (int id = 71; id <= 82; ++id) {
+        want.push_back(static_cast<uint8_t>(id));
+        const TByteVec& body = (id >= 75 && id <= 78) ? off : emptyName;
+        want.insert(want.end(), body.begin(), body.end());
+    }
+    for (int id = 91; id <= 102; ++id) {
+        want.push_back(static_cast<uint8_t>(id));
+        want.insert(want.end(), emptyName.begin(), emptyName.end());
+    }
+    for (int id = 111; id <= 116; ++id) {
+        const TByteVec t = Bytes({id, 1, 255});
+        want.insert(want.end(), t.begin(), t.end());
+    }
+    want.push_back(0);
+    EXPECT_EQ(SavedBytes(sys), want);
+}
+
+TEST_F(SystemStateTest, EveryFieldSurvivesSaveAndLoad) {
+    env.game.Write("FaceSet/Hero.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
+                       return static_cast<uint8_t>(1 + (y / 48) * 4 + x / 48);
+                   })));
+    TQorgSystem a;
+    a.Scene = 6;
+    a.FrameCount = 123456;
+    a.SetSwitch(3, 1);
+    a.SetVariable(2, -7);
+    a.MessageTransparent = 1;
+    a.MessagePosition = 0;
+    a.MessageAvoidHero = false;
+    a.MessageEventsContinue = true;
+    a.FaceName = "Hero";
+    a.FaceIndex = 5;
+    a.FaceRight = 1;
+    a.FaceMirrored = true;
+    a.ShowFace = true;
+    a.MusicStopped = true;
+    a.SetBattleMusic(*Music("Fight", 500, 90, 110, 30));
+    a.CurrentMusic.Assign(*Music("Town", 0, 80));
+    a.MemorizedMusic.FileName = "Cave";
+    a.SetEvasionSound(*Sound("Miss", 70));
+    a.SetBattleEndShowTransition(16);
+    a.TeleportAllowed = false;
+    a.MenuAllowed = false;
+    a.MapBattleBackground = "Grass";
+    a.SaveCount = 4;
+    a.LastSaveSlot = 9;
+    const TByteVec saved = SavedBytes(a);
+
+    TQorgSystem b;
+    LoadBytes(b, saved);
+    EXPECT_EQ(SavedBytes(b), saved);
+    EXPECT_EQ(b.Scene, 6);
+    EXPECT_EQ(b.GetSwitch(3), 1);
+    EXPECT_EQ(b.SwitchCount, 3);
+    EXPECT_EQ(b.GetVariable(2), -7);
+    EXPECT_EQ(b.BattleMusic().FileName, "Fight");
+    EXPECT_EQ(b.BattleMusic().Balance, 30);
+    EXPECT_EQ(b.EvasionSound().Volume, 70);
+    EXPECT_EQ(b.BattleEndShowTransition(), 16);
+    EXPECT_EQ(b.CurrentMusic.Volume, 80);
+    EXPECT_TRUE(b.HasFace());
+    // The face is rebuilt from the loaded values: cell 5, mirrored.
+    EXPECT_EQ(b.FaceSheet.ScanLine(0)[0], 6);
+    EXPECT_EQ(b.FaceSheet.ScanLine(47)[47], 6);
+}
+
+TEST_F(SystemStateTest, SwitchesAndVariablesGrowOnWrite) {
+    TQorgSystem sys;
+    EXPECT_EQ(sys.GetSwitch(1), 0);
+    sys.SetSwitchCount(100);
+    sys.SetSwitch(100, 1);
+    EXPECT_EQ(sys.GetSwitch(0), 0);
+    EXPECT_EQ(sys.GetSwitch(101), 0);
+    sys.SetSwitch(500, 1);
+    EXPECT_EQ(sys.SwitchCount, 500);
+    EXPECT_EQ(sys.GetSwitch(100), 1);
+    for (int n = 101; n < 500; ++n) ASSERT_EQ(sys.GetSwitch(n), 0) << n;
+    EXPECT_EQ(sys.GetSwitch(500), 1);
+    sys.SetSwitch(0, 1);
+    sys.SetSwitch(-5, 1);
+    EXPECT_EQ(sys.SwitchCount, 500);
+    sys.SetSwitchCount(50);
+    EXPECT_EQ(sys.GetSwitch(100), 0);
+    sys.SetSwitchCount(200);  // entries come back as 0, not as they were
+    EXPECT_EQ(sys.GetSwitch(100), 0);
+
+    sys.SetVariable(2, -2);
+    sys.SetVariable(1, 0x12345678);
+    EXPECT_EQ(sys.VariableCount, 2);
+    EXPECT_EQ(sys.Variables, Bytes({0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(sys.GetVariable(2), -2);
+    EXPECT_EQ(sys.GetVariable(3), 0);
+    EXPECT_EQ(sys.GetVariable(-1), 0);
+}
+
+TEST_F(SystemStateTest, NumbersBeyondTheCapAreIgnored) {
+    TQorgSystem sys;
+    sys.SetSwitch(2147483647, 1);
+    sys.SetVariable(2147483647, 5);
+    sys.SetSwitch(TQorgSystem::kMaxSwitchCount + 1, 1);
+    EXPECT_EQ(sys.SwitchCount, 0);
+    EXPECT_EQ(sys.VariableCount, 0);
+    EXPECT_EQ(sys.GetVariable(2147483647), 0);
+    sys.SetVariable(TQorgSystem::kMaxVariableCount, 5);
+    EXPECT_EQ(sys.GetVariable(TQorgSystem::kMaxVariableCount), 5);
+    sys.SetSwitchCount(2147483647);
+    EXPECT_EQ(sys.SwitchCount, TQorgSystem::kMaxSwitchCount);
+    sys.SetVariableCount(-3);
+    EXPECT_EQ(sys.VariableCount, 0);
+    EXPECT_TRUE(sys.Variables.empty());
+}
+
+// A save whose counts disagree with the blocks stored after them.
+TEST_F(SystemStateTest, CountsAreCutToWhatTheBlocksHold) {
+    struct Case {
+        const char* what;
+        TByteVec bytes;
+        int32_t switches, variables;
+    };
+    const Case cases[] = {
+        {"counts above the blocks",
+         Bytes({31, 2, 0x87, 0x68, 32, 3, 1, 0, 1, 33, 1, 9, 34, 4, 5, 0, 0, 0, 0}), 3, 1},
+        {"counts below the blocks",
+         Bytes({31, 1, 1, 32, 3, 1, 1, 1, 33, 1, 0, 34, 4, 5, 0, 0, 0, 0}), 1, 0},
+        {"negative counts",
+         Bytes({31, 5, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 32, 1, 1, 33, 5, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F,
+                0}),
+         0, 0},
+        {"a partial variable", Bytes({33, 1, 2, 34, 6, 1, 0, 0, 0, 2, 0, 0}), 0, 1},
+        {"counts without blocks", Bytes({31, 1, 50, 33, 1, 50, 0}), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQorgSystem sys;
+        LoadBytes(sys, c.bytes);
+        EXPECT_EQ(sys.SwitchCount, c.switches);
+        EXPECT_EQ(sys.Switches.size(), static_cast<size_t>(c.switches));
+        EXPECT_EQ(sys.VariableCount, c.variables);
+        EXPECT_EQ(sys.Variables.size(), static_cast<size_t>(c.variables) * 4);
+        // What is kept reads back, and saving writes no more than is held.
+        TQorgSystem again;
+        LoadBytes(again, SavedBytes(sys));
+        EXPECT_EQ(SavedBytes(again), SavedBytes(sys));
+    }
+    TQorgSystem sys;
+    LoadBytes(sys, cases[0].bytes);
+    EXPECT_EQ(sys.GetSwitch(3), 1);
+    EXPECT_EQ(sys.GetSwitch(4), 0);
+    EXPECT_EQ(sys.GetVariable(1), 5);
+}
+
+// The music matrix: playback restarts only when forced, after a stop, or
+// for a name that differs byte for byte; the settings go every time.
+TEST_F(SystemStateTest, PlayMusicRestartsOnlyWhenNeeded) {
+    struct Case {
+        const char* what;
+        std::string current;
+        bool stopped;
+        std::shared_ptr<TQorMusic> request;
+        bool force;
+        std::string calls;
+    };
+    const std::string settings = "SetMusicVolume(70); SetMusicSpeed(90); SetMusicPanpot(20)";
+    const Case cases[] = {
+        {"same name", "Town", false, Music("Town", 300, 70, 90, 20), false, settings},
+        {"same name forced", "Town", false, Music("Town", 300, 70, 90, 20), true,
+         "PlayMusic(Town); FadeInMusic(300); " + settings},
+        {"same name after a stop", "Town", true, Music("Town", 300, 70, 90, 20), false,
+         "PlayMusic(Town); FadeInMusic(300); " + settings},
+        {"another name", "Town", false, Music("Field", 300, 70, 90, 20), false,
+         "PlayMusic(Field); FadeInMusic(300); " + settings},
+        {"letter case differs", "Town", false, Music("town", 300, 70, 90, 20), false,
+         "PlayMusic(town); FadeInMusic(300); " + settings},
+        {"silence", "Town", false, Music("(OFF)", 300, 70, 90, 20), false,
+         "StopMusic(); " + settings},
+        {"silence again", "(OFF)", false, Music("(OFF)", 300, 70, 90, 20), false, settings},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQorgSystem sys;
+        sys.CurrentMusic.FileName = c.current;
+        sys.MusicStopped = c.stopped;
+        rec.Clear();
+        sys.PlayMusic(*c.request, c.force);
+        EXPECT_EQ(rec.Joined(), c.calls);
+        EXPECT_TRUE(sys.CurrentMusic.Equals(*c.request));
+        EXPECT_FALSE(sys.MusicStopped);
+    }
+}
+
+TEST_F(SystemStateTest, FadeOutAndStopMarkTheMusicStopped) {
+    TQorgSystem sys;
+    sys.PlayMusic(*Music("Town"), false);
+    rec.Clear();
+    sys.FadeOutMusic(800);
+    sys.FadeOutMusic(400);  // already stopped: nothing
+    EXPECT_EQ(rec.Joined(), "FadeOutMusic(800)");
+    EXPECT_TRUE(sys.MusicStopped);
+    EXPECT_EQ(sys.CurrentMusic.FileName, "Town");
+    rec.Clear();
+    sys.StopMusic();
+    sys.StopMusic();
+    EXPECT_EQ(rec.Joined(), "StopMusic(); StopMusic()");
+    // The stopped music starts again when asked for.
+    rec.Clear();
+    sys.PlayMusic(*Music("Town"), false);
+    EXPECT_EQ(rec.Calls.front(), "PlayMusic(Town)");
+}
+
+TEST_F(SystemStateTest, MusicAndSoundFilesAreLookedUpInTheirFolders) {
+    env.game.Write("Music/Theme.wav");  // the MIDI file comes first
+    const std::string mid = env.game.Write("Music/Theme.mid");
+    const std::string se = env.game.Write("Sound/Step.wav");
+    TQorgSystem sys;
+    rec.Clear();
+    sys.PlayMusic(*Music("Theme"), false);
+    sys.PlaySound(*Sound("Step", 80, 120, 10));
+    sys.PlaySound(*Sound("(OFF)"));
+    sys.PlaySound(*Sound("Missing"));
+    EXPECT_EQ(rec.Calls[0], "PlayMusic(" + mid + ")");
+    EXPECT_EQ(rec.Calls[5], "PlaySoundEx(" + se + ", 80, 120, 10)");
+    EXPECT_EQ(rec.Calls[6], "PlaySoundEx(Missing, 100, 100, 50)");
+    EXPECT_EQ(rec.Calls.size(), 7u);
+}
+
+// Every role's setter and getter, against the database's record of the
+// same role: a value equal to the database's never stays as an override.
+TEST_F(SystemStateTest, OverridesAreKeptOnlyWhileTheyDiffer) {
+    struct MusicRole {
+        const char* name;
+        TQorMusic TQorSystem::*db;
+        TQorMusic& (TQorgSystem::*get)();
+        void (TQorgSystem::*set)(const TQorMusic&);
+    };
+    const MusicRole musics[] = {
+        {"battle", &TQorSystem::BattleMusic, &TQorgSystem::BattleMusic,
+         &TQorgSystem::SetBattleMusic},
+        {"battle end", &TQorSystem::BattleEndMusic, &TQorgSystem::BattleEndMusic,
+         &TQorgSystem::SetBattleEndMusic},
+        {"inn", &TQorSystem::InnMusic, &TQorgSystem::InnMusic, &TQorgSystem::SetInnMusic},
+        {"boat", &TQorSystem::BoatMusic, &TQorgSystem::BoatMusic, &TQorgSystem::SetBoatMusic},
+        {"ship", &TQorSystem::ShipMusic, &TQorgSystem::ShipMusic, &TQorgSystem::SetShipMusic},
+        {"airship", &TQorSystem::AirshipMusic, &TQorgSystem::AirshipMusic,
+         &TQorgSystem::SetAirshipMusic},
+        {"game over", &TQorSystem::GameOverMusic, &TQorgSystem::GameOverMusic,
+         &TQorgSystem::SetGameOverMusic},
+    };
+    TQorgSystem sys;
+    for (const MusicRole& r : musics) {
+        SCOPED_TRACE(r.name);
+        (db.*r.db).Assign(*Music(std::string("Db ") + r.name, 0, 90));
+        EXPECT_EQ(&(sys.*r.get)(), &(db.*r.db));  // the record itself
+        (sys.*r.set)(*Music("Other", 0, 90));
+        EXPECT_EQ((sys.*r.get)().FileName, "Other");
+        // The database's name with one setting changed is still an override.
+        (sys.*r.set)(*Music(std::string("Db ") + r.name, 0, 91));
+        EXPECT_EQ((sys.*r.get)().Volume, 91);
+        EXPECT_NE(&(sys.*r.get)(), &(db.*r.db));
+        (sys.*r.set)(db.*r.db);
+        EXPECT_EQ(&(sys.*r.get)(), &(db.*r.db));
+        // A later change of the database reaches the game.
+        (db.*r.db).FileName = "Changed";
+        EXPECT_EQ((sys.*r.get)().FileName, "Changed");
+    }
+    EXPECT_EQ(&sys.TitleMusic(), &db.TitleMusic);
+    sys.TitleMusicOverride.FileName = "Opening";
+    EXPECT_EQ(sys.TitleMusic().FileName, "Opening");
+
+    struct SoundRole {
+        const char* name;
+        TQorSound TQorSystem::*db;
+        TQorSound& (TQorgSystem::*get)();
+        void (TQorgSystem::*set)(const TQorSound&);
+    };
+    const SoundRole sounds[] = {
+        {"cursor", &TQorSystem::CursorSound, &TQorgSystem::CursorSound,
+         &TQorgSystem::SetCursorSound},
+        {"decision", &TQorSystem::DecisionSound, &TQorgSystem::DecisionSound,
+         &TQorgSystem::SetDecisionSound},
+        {"cancel", &TQorSystem::CancelSound, &TQorgSystem::CancelSound,
+         &TQorgSystem::SetCancelSound},
+        {"buzzer", &TQorSystem::BuzzerSound, &TQorgSystem::BuzzerSound,
+         &TQorgSystem::SetBuzzerSound},
+        {"battle start", &TQorSystem::BattleStartSound, &TQorgSystem::BattleStartSound,
+         &TQorgSystem::SetBattleStartSound},
+        {"escape", &TQorSystem::EscapeSound, &TQorgSystem::EscapeSound,
+         &TQorgSystem::SetEscapeSound},
+        {"enemy attack", &TQorSystem::EnemyAttackSound, &TQorgSystem::EnemyAttackSound,
+         &TQorgSystem::SetEnemyAttackSound},
+        {"enemy damaged", &TQorSystem::EnemyDamagedSound, &TQorgSystem::EnemyDamagedSound,
+         &TQorgSystem::SetEnemyDamagedSound},
+        {"ally damaged", &TQorSystem::AllyDamagedSound, &TQorgSystem::AllyDamagedSound,
+         &TQorgSystem::SetAllyDamagedSound},
+        {"evasion", &TQorSystem::EvasionSound, &TQorgSystem::EvasionSound,
+         &TQorgSystem::SetEvasionSound},
+        {"enemy defeated", &TQorSystem::EnemyDefeatedSound, &TQorgSystem::EnemyDefeatedSound,
+         &TQorgSystem::SetEnemyDefeatedSound},
+        {"item use", &TQorSystem::ItemUseSound, &TQorgSystem::ItemUseSound,
+         &TQorgSystem::SetItemUseSound},
+    };
+    for (const SoundRole& r : sounds) {
+        SCOPED_TRACE(r.name);
+        (db.*r.db).Assign(*Sound(std::string("Db ") + r.name));
+        EXPECT_EQ(&(sys.*r.get)(), &(db.*r.db));
+        (sys.*r.set)(*Sound("Other", 60));
+        EXPECT_EQ((sys.*r.get)().Volume, 60);
+        (sys.*r.set)(*Sound(std::string("Db ") + r.name, 100, 100, 51));
+        EXPECT_EQ((sys.*r.get)().Balance, 51);
+        (sys.*r.set)(db.*r.db);
+        EXPECT_EQ(&(sys.*r.get)(), &(db.*r.db));
+    }
+
+    struct TransitionRole {
+        const char* name;
+        uint8_t TQorSystem::*db;
+        uint8_t (TQorgSystem::*get)() const;
+        void (TQorgSystem::*set)(uint8_t);
+        uint8_t TQorgSystem::*override;
+    };
+    const TransitionRole transitions[] = {
+        {"teleport erase", &TQorSystem::TeleportEraseTransition,
+         &TQorgSystem::TeleportEraseTransition, &TQorgSystem::SetTeleportEraseTransition,
+         &TQorgSystem::TeleportEraseOverride},
+        {"teleport show", &TQorSystem::TeleportShowTransition, &TQorgSystem::TeleportShowTransition,
+         &TQorgSystem::SetTeleportShowTransition, &TQorgSystem::TeleportShowOverride},
+        {"battle start erase", &TQorSystem::BattleStartEraseTransition,
+         &TQorgSystem::BattleStartEraseTransition, &TQorgSystem::SetBattleStartEraseTransition,
+         &TQorgSystem::BattleStartEraseOverride},
+        {"battle start show", &TQorSystem::BattleStartShowTransition,
+         &TQorgSystem::BattleStartShowTransition, &TQorgSystem::SetBattleStartShowTransition,
+         &TQorgSystem::BattleStartShowOverride},
+        {"battle end erase", &TQorSystem::BattleEndEraseTransition,
+         &TQorgSystem::BattleEndEraseTransition, &TQorgSystem::SetBattleEndEraseTransition,
+         &TQorgSystem::BattleEndEraseOverride},
+        {"battle end show", &TQorSystem::BattleEndShowTransition,
+         &TQorgSystem::BattleEndShowTransition, &TQorgSystem::SetBattleEndShowTransition,
+         &TQorgSystem::BattleEndShowOverride},
+    };
+    uint8_t kind = 1;
+    for (const TransitionRole& r : transitions) {
+        SCOPED_TRACE(r.name);
+        db.*r.db = kind;
+        EXPECT_EQ((sys.*r.get)(), kind);
+        (sys.*r.set)(static_cast<uint8_t>(kind + 10));
+        EXPECT_EQ((sys.*r.get)(), kind + 10);
+        (sys.*r.set)(kind);
+        EXPECT_EQ(sys.*r.override, 255);
+        db.*r.db = 19;
+        EXPECT_EQ((sys.*r.get)(), 19);
+        ++kind;
+    }
+}
+
+TEST_F(SystemStateTest, AnOverrideClearedByTheDatabaseValueStaysClearedWhenSaved) {
+    db.BattleMusic.FileName = "Battle1";
+    TQorgSystem a;
+    TQorMusic copy;
+    copy.Assign(db.BattleMusic);
+    a.SetBattleMusic(copy);
+    EXPECT_TRUE(a.BattleMusicOverride.FileName.empty());
+    TQorgSystem b;
+    LoadBytes(b, SavedBytes(a));
+    EXPECT_TRUE(b.BattleMusicOverride.FileName.empty());
+    db.BattleMusic.FileName = "Battle2";
+    EXPECT_EQ(b.BattleMusic().FileName, "Battle2");
+}
+
+// The library keeps four sounds ready; changing one of them moves its
+// reservation, and a fresh game reserves the four in a fixed order.
+TEST_F(SystemStateTest, SystemSoundReservationsFollowTheirSounds) {
+    const std::string cursor = env.game.Write("Sound/Cursor1.wav");
+    db.CursorSound.FileName = "Cursor1";
+    db.DecisionSound.FileName = "Decide1";
+    db.CancelSound.FileName = "Cancel1";
+    db.BuzzerSound.FileName = "Buzzer1";
+    rec.Clear();
+    TQorgSystem sys;
+    EXPECT_EQ(rec.Joined(), "ReserveSound(" + cursor +
+                                "); ReserveSound(Decide1); ReserveSound(Cancel1); "
+                                "ReserveSound(Buzzer1)");
+    rec.Clear();
+    sys.SetCursorSound(*Sound("Cursor2"));
+    sys.SetDecisionSound(*Sound("Decide2"));
+    sys.SetCancelSound(db.CancelSound);
+    sys.SetBuzzerSound(*Sound("Buzzer2"));
+    sys.SetCursorSound(db.CursorSound);
+    EXPECT_EQ(rec.Joined(), "CancelSound(" + cursor +
+                                "); ReserveSound(Cursor2); "
+                                "CancelSound(Decide1); ReserveSound(Decide2); "
+                                "CancelSound(Cancel1); ReserveSound(Cancel1); "
+                                "CancelSound(Buzzer1); ReserveSound(Buzzer2); "
+                                "CancelSound(Cursor2); ReserveSound(" +
+                                cursor + ")");
+    // The other sounds are not kept ready.
+    rec.Clear();
+    sys.SetEscapeSound(*Sound("Run"));
+    EXPECT_EQ(rec.Joined(), "");
+    rec.Clear();
+    sys.ReserveSystemSounds();
+    EXPECT_EQ(rec.Joined(), "ReserveSound(" + cursor +
+                                "); ReserveSound(Decide2); ReserveSound(Cancel1); "
+                                "ReserveSound(Buzzer2)");
+    // Loading reserves the database's sounds (the clearing step), not the
+    // loaded overrides.
+    const TByteVec saved = SavedBytes(sys);
+    rec.Clear();
+    TQorgSystem loaded;
+    rec.Clear();
+    LoadBytes(loaded, saved);
+    EXPECT_EQ(loaded.BuzzerSound().FileName, "Buzzer2");
+    EXPECT_EQ(rec.Joined(), "ReserveSound(" + cursor +
+                                "); ReserveSound(Decide1); ReserveSound(Cancel1); "
+                                "ReserveSound(Buzzer1)");
+}
+
+TEST_F(SystemStateTest, SystemGraphicOverride) {
+    const auto skin = [](uint8_t index) {
+        return PngBytes(Picture(160, 80, [index](int32_t, int32_t) { return index; }));
+    };
+    env.game.Write("System/Blue.png", skin(1));
+    env.game.Write("System/Red.png", skin(2));
+    db.SystemGraphic = "Blue";
+    db.SystemGraphicOption = 0;
+    db.SystemGraphicFont = 0;
+    TQorgSystem sys;
+    EXPECT_EQ(sys.SystemGraphic.Skin.ScanLine(0)[0], 1);
+
+    sys.ChangeSystemGraphic("Blue", 0, 1);  // the database's name, another font
+    EXPECT_EQ(sys.GraphicOverrideName, "Blue");
+    EXPECT_EQ(sys.SystemGraphicFont(), 1);
+    EXPECT_EQ(sys.SystemGraphic.FontFace, 1);
+
+    sys.ChangeSystemGraphic("Red", 1, 0);
+    EXPECT_EQ(sys.SystemGraphicName(), "Red");
+    EXPECT_EQ(sys.SystemGraphic.Skin.ScanLine(0)[0], 2);
+    EXPECT_EQ(sys.SystemGraphic.TileBackground, 1);
+    EXPECT_EQ(sys.SystemGraphic.FontFace, 0);
+
+    TQorgSystem loaded;
+    LoadBytes(loaded, SavedBytes(sys));
+    EXPECT_EQ(loaded.SystemGraphic.Skin.ScanLine(0)[0], 2);
+    EXPECT_EQ(loaded.SystemGraphic.TileBackground, 1);
+
+    sys.ChangeSystemGraphic("Blue", 0, 0);
+    EXPECT_EQ(sys.GraphicOverrideName, "");
+    EXPECT_EQ(sys.GraphicOverrideOption, 0);
+    EXPECT_EQ(sys.SystemGraphic.Skin.ScanLine(0)[0], 1);
+
+    EXPECT_THROW(sys.ChangeSystemGraphic("Missing", 0, 0), EFOpenError);
+    db.SystemGraphic = "Missing";
+    EXPECT_THROW(sys.Clear(), EFOpenError);
+}
+
+TEST_F(SystemStateTest, FaceCells) {
+    // Cell c holds 1 + c on its left half and 101 + c on its right half.
+    env.game.Write("FaceSet/Faces.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
+                       const int cell = (y / 48) * 4 + x / 48;
+                       return static_cast<uint8_t>((x % 48 < 24 ? 1 : 101) + cell);
+                   })));
+    struct Case {
+        int32_t index;
+        bool mirrored;
+        uint8_t left, right;  // pixels (0, 0) and (47, 47) of the face sheet
+    };
+    const Case cases[] = {
+        {0, false, 1, 101}, {5, false, 6, 106},        {15, false, 16, 116},
+        {5, true, 106, 6},  {16, false, 0, 0},         {-1, false, 0, 0},
+        {-4, false, 0, 0},  {2147483647, false, 0, 0}, {-2147483647 - 1, false, 0, 0},
+    };
+    TQorgSystem sys;
+    sys.FaceName = "Faces";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        sys.FaceIndex = c.index;
+        sys.FaceMirrored = c.mirrored;
+        sys.RefreshFace();
+        EXPECT_EQ(sys.FaceSheet.Width(), 48);
+        EXPECT_EQ(sys.FaceSheet.ScanLine(0)[0], c.left);
+        EXPECT_EQ(sys.FaceSheet.ScanLine(47)[47], c.right);
+    }
+    sys.FaceIndex = 0;
+    sys.RefreshFace();
+    sys.FaceName.clear();
+    sys.RefreshFace();
+    EXPECT_EQ(sys.FaceSheet.ScanLine(0)[0], 0);
+    EXPECT_FALSE(sys.HasFace());
+    sys.FaceName = "Nobody";
+    EXPECT_THROW(sys.RefreshFace(), EFOpenError);
+}
+
+}  // namespace
