@@ -223,14 +223,19 @@ void TQorMap::LoadFromFile(const std::string& path) {
     LoadGraphics(*DbChipSets->ItemById(ChipSetId));
 }
 
-// The seam to the tile and character graphics, which belong to the display
-// side and are not built yet. Once they are, this is where the map's
-// chip-set graphic takes `chipSet` (SetChipSet) and the character-sheet
-// cache is refreshed: ClearUsedMarks, Acquire for each of CharSetNames(),
-// and PurgeUnused afterwards, also when an acquisition raised. Until then
-// the map's data is complete and no graphic is loaded.
+// The map's tile graphic, then its character sheets: the sheets every page
+// shows are marked (loaded when new) before the map is drawn, and the purge
+// that may drop the others runs also when one of them failed to load.
 void TQorMap::LoadGraphics(TQorChipSetItem& chipSet) {
-    (void)chipSet;
+    ChipSetGraphic.SetChipSet(&chipSet);
+    CharSetGraphic.ClearUsedMarks();
+    try {
+        for (const AnsiString& name : CharSetNames()) CharSetGraphic.Acquire(name);
+    } catch (...) {
+        CharSetGraphic.PurgeUnused();
+        throw;
+    }
+    CharSetGraphic.PurgeUnused();
 }
 
 void TQorMap::SaveToFile(const std::string& path) {

@@ -9,6 +9,8 @@
 
 #include "data/Catalog.h"
 #include "data/QD_Event.h"
+#include "engine/GR_CharSet.h"
+#include "engine/GR_ChipSet.h"
 
 class TQorChipSetItem;
 
@@ -96,6 +98,10 @@ class TQorMap : public TQorBaseMapUnit {
     TQorMapLayer UpperLayer;
     TQorEvent Events;
     int32_t SaveCounter;
+    // The graphics that draw this map, fed by every load; the cache of
+    // character sheets lives on from map to map.
+    TQorChipSetGraphic ChipSetGraphic;
+    TQorCharSetGraphic CharSetGraphic;
 
   private:
     void DescribeLayer(TQorMapLayer& layer, TCatalogVarData& v, bool forReading);

@@ -1,0 +1,118 @@
+// Loading a map file feeds the graphics that draw it: the chip set's tile
+// sheet and the character sheets of the events' pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/DataBaseObj.h"
+#include "data/QD_ChipSet.h"
+#include "data/QD_Map.h"
+#include "engine/GraphicFixtures.h"
+#include "engine/RuntimeData.h"
+#include "gamewriter/GameWriter.h"
+#include "platform/TempFolderFixture.h"
+
+namespace {
+
+using namespace gfxfix;
+
+class QD_MapGraphics : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetGameFolder(folder.Path());
+        game.Db->ChipSets->GetOrCreateItem(1)->GraphicName = "World";
+        game.Db->ChipSets->GetOrCreateItem(2)->GraphicName = "Cave";
+        WritePicture(folder.Path(), "ChipSet", "World.png",
+                     MakePicture(480, 256, [](int32_t x, int32_t) { return uint8_t(1 + x / 2); }));
+        WritePicture(folder.Path(), "ChipSet", "Cave.xyz",
+                     MakePicture(480, 256, [](int32_t, int32_t y) { return uint8_t(1 + y / 2); }));
+        for (const char* name : {"Hero", "People", "Animals"})
+            WritePicture(folder.Path(), "CharSet", std::string(name) + ".png",
+                         MakePicture(288, 256, [&](int32_t, int32_t) {
+                             return static_cast<uint8_t>(name[0]);
+                         }));
+    }
+
+    // Map `id` on chip set `chipSet` whose events show these sheets, one
+    // page each, an empty name for a page without a graphic.
+    void AddMap(int32_t id, int32_t chipSet, const std::vector<std::vector<AnsiString>>& events) {
+        TQorMap& m = game.AddMap(id);
+        m.ChipSetId = chipSet;
+        for (const auto& pages : events) {
+            TQorEventItem* e = m.Events.AddItem();
+            for (size_t p = 0; p < pages.size(); ++p)
+                e->Pages.GetOrCreateItem(static_cast<int32_t>(p + 1))->GraphicName = pages[p];
+        }
+    }
+
+    TempFolder folder;
+    TGameFolderWriter game;
+};
+
+TEST_F(QD_MapGraphics, AMapLoadsItsChipSetAndCharacterSheets) {
+    AddMap(1, 1, {{"Hero", "", "people"}, {"People"}, {}});
+    AddMap(2, 2, {{"Animals"}});
+    game.Write(folder.Path());
+
+    TQorDataBase db;
+    db.Load();
+    TQorMap map(0);
+    map.LoadMap(1);
+    EXPECT_EQ(map.ChipSetGraphic.ChipSet, DbChipSets->ItemById(1));
+    EXPECT_EQ(map.ChipSetGraphic.FileName, "World");
+    EXPECT_EQ(map.ChipSetGraphic.Sheet.ScanLine(100)[479], 1 + 479 / 2);
+    EXPECT_TRUE(map.ChipSetGraphic.IsLowerChipSolid(5000));
+    // "people" and "People" are one sheet.
+    EXPECT_EQ(map.CharSetGraphic.Names, (std::vector<AnsiString>{"Hero", "people"}));
+    EXPECT_EQ(map.CharSetGraphic.UsedMarks, (std::vector<uint8_t>{1, 1}));
+    EXPECT_EQ(map.CharSetGraphic.Sheets(map.CharSetGraphic.IndexOf("People")).ScanLine(0)[0], 'P');
+
+    // The next map: its own tile set (from an XYZ file); the cache keeps
+    // the old sheets, unmarked, while it holds fewer than 20.
+    map.LoadMap(2);
+    EXPECT_EQ(map.ChipSetGraphic.FileName, "Cave");
+    EXPECT_EQ(map.ChipSetGraphic.Sheet.ScanLine(255)[0], 1 + 255 / 2);
+    EXPECT_EQ(map.CharSetGraphic.Names, (std::vector<AnsiString>{"Hero", "people", "Animals"}));
+    EXPECT_EQ(map.CharSetGraphic.UsedMarks, (std::vector<uint8_t>{0, 0, 1}));
+}
+
+TEST_F(QD_MapGraphics, MissingGraphicsRaiseAndTheCacheIsPurgedAllTheSame) {
+    AddMap(1, 1, {{"Hero"}, {"Ghost"}, {"People"}});
+    AddMap(2, 2, {});
+    game.Db->ChipSets->GetOrCreateItem(3)->GraphicName = "Nowhere";
+    AddMap(3, 3, {});
+    game.Write(folder.Path());
+    TQorDataBase db;
+    db.Load();
+
+    TQorMap map(0);
+    // 24 sheets cached, none used by map 1: a purge brings them down to 19.
+    for (int i = 0; i < 24; ++i) {
+        try {
+            map.CharSetGraphic.Acquire("Old" + std::to_string(i));
+        } catch (const EFOpenError&) {
+        }
+    }
+    try {
+        map.LoadMap(1);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_STREQ(e.what(), "Cannot open file Ghost");
+    }
+    // The sheets acquired before the failure stay; the unused ones at the
+    // front were purged down to 19 entries.
+    const auto& names = map.CharSetGraphic.Names;
+    ASSERT_EQ(names.size(), 19u);
+    EXPECT_EQ(names[0], "Old7");
+    EXPECT_EQ(names[17], "Hero");
+    EXPECT_EQ(names[18], "Ghost");
+    EXPECT_EQ(map.CharSetGraphic.IndexOf("People"), -1);
+
+    // A chip set whose picture is missing fails as opening it would.
+    EXPECT_THROW(map.LoadMap(3), EFOpenError);
+    EXPECT_EQ(map.ChipSetGraphic.FileName, "Nowhere");
+    EXPECT_FALSE(map.ChipSetGraphic.IsLowerChipSolid(5000));
+}
+
+}  // namespace
