@@ -198,7 +198,9 @@ void TQorDataBase::LoadChunk(int32_t id, TStream& payload) {
 void TQorDataBase::LoadFromStream(TStream& stream) {
     if (ReadBerString(stream) != DataBaseHeader) throw EReadError();
     // Each object reads only inside its own chunk, as the records' sub-objects
-    // do: one that would read on could never reach the next chunk's bytes.
+    // do: one that would read on could never reach the next chunk's bytes. A
+    // memory stream (the file is always read into one) is framed in place.
+    auto* memory = dynamic_cast<TMemoryStream*>(&stream);
     std::vector<uint8_t> payload;
     while (stream.Position() < stream.Size()) {
         int32_t id = ReadBerInt(stream);
@@ -207,9 +209,16 @@ void TQorDataBase::LoadFromStream(TStream& stream) {
             stream.Seek(length, TSeekOrigin::soCurrent);
             continue;
         }
-        payload.resize(static_cast<size_t>(length));
-        stream.ReadBuffer(payload.data(), length);
-        TBytesStream framed(payload.data(), payload.size());
+        const uint8_t* bytes;
+        if (memory != nullptr) {
+            bytes = memory->Memory() + memory->Position();
+            stream.Seek(length, TSeekOrigin::soCurrent);
+        } else {
+            payload.resize(static_cast<size_t>(length));
+            stream.ReadBuffer(payload.data(), length);
+            bytes = payload.data();
+        }
+        TBytesStream framed(bytes, static_cast<size_t>(length));
         LoadChunk(id, framed);
     }
 }

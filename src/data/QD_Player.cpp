@@ -1,5 +1,8 @@
 #include "data/QD_Player.h"
 
+#include <array>
+#include <cstring>
+
 #include "data/QD_DbCounts.h"
 
 namespace {
@@ -88,11 +91,18 @@ void TQorPlayerItem::Clear() {
     LockEquipment = false;
     AutoBattle = false;
     StrongDefense = false;
-    for (int32_t p = 0; p < kParameterCount; ++p) {
-        for (int32_t level = 1; level <= kLevelCount; ++level) {
-            SetCurve(p, level, DefaultActorCurve(p, level));
+    // Every actor is cleared at least twice while a database loads; the
+    // default curves are laid out once.
+    static const auto kDefaultCurves = [] {
+        std::array<uint8_t, sizeof(Curves)> bytes{};
+        for (int32_t p = 0; p < kParameterCount; ++p) {
+            for (int32_t level = 1; level <= kLevelCount; ++level) {
+                SetLE16(&bytes[100 * p + 2 * (level - 1)], DefaultActorCurve(p, level));
+            }
         }
-    }
+        return bytes;
+    }();
+    std::memcpy(Curves, kDefaultCurves.data(), sizeof(Curves));
     ExpBase = 30;
     ExpAcceleration = 30;
     ExpExtra = 0;

@@ -7,6 +7,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "engine/GraphicFixtures.h"
 #include "engine/RuntimeData.h"
 #include "gamewriter/GameWriter.h"
 #include "gamewriter/SampleGame.h"
@@ -35,6 +36,15 @@ class GameFolder : public ::testing::Test {
         BuildSampleGame(game, size);
         game.Write(folder.Path());
         SetGameFolder(folder.Path());
+        // The pictures a map load hands to the graphics: the chip sets' tile
+        // sheet and the sheets the events' pages show.
+        using gfxfix::MakePicture;
+        auto plain = [](int32_t x, int32_t y) { return static_cast<uint8_t>(1 + (x + y) % 200); };
+        gfxfix::WritePicture(folder.Path(), "ChipSet", "World.png", MakePicture(480, 256, plain));
+        for (const char* sheet : {"People", "Monsters"}) {
+            gfxfix::WritePicture(folder.Path(), "CharSet", std::string(sheet) + ".png",
+                                 MakePicture(288, 256, plain));
+        }
     }
 
     TempFolder folder;
