@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "engine/GlimraImage.h"
 #include "engine/HelperUtils.h"
@@ -139,12 +140,17 @@ void TQorSystemGraphic::DrawWindowBack(TGlimraSheet& sheet, int32_t x, int32_t y
     // Background: every target pixel takes its skin pixel's index as it is.
     const int64_t j0 = std::max<int64_t>(0, -X), j1 = std::min<int64_t>(W, sheet.Width() - X);
     const int64_t i0 = std::max<int64_t>(0, -Y), i1 = std::min<int64_t>(H, sheet.Height() - Y);
-    for (int64_t i = i0; i < i1; ++i) {
-        uint8_t* row = sheet.ScanLine(static_cast<int32_t>(Y + i));
-        const int64_t sy = TileBackground != 0 ? i % 32 : i * 32 / H;
-        for (int64_t j = j0; j < j1; ++j) {
-            const int64_t sx = TileBackground != 0 ? j % 32 : j * 32 / W;
-            row[X + j] = SkinPixel(sx, sy);
+    if (j0 < j1 && i0 < i1) {
+        std::vector<uint8_t> columns(static_cast<size_t>(j1 - j0));
+        for (int64_t j = j0; j < j1; ++j)
+            columns[static_cast<size_t>(j - j0)] =
+                static_cast<uint8_t>(TileBackground != 0 ? j % 32 : j * 32 / W);
+        uint8_t skinRow[32];
+        for (int64_t i = i0; i < i1; ++i) {
+            const int64_t sy = TileBackground != 0 ? i % 32 : i * 32 / H;
+            for (int32_t sx = 0; sx < 32; ++sx) skinRow[sx] = SkinPixel(sx, sy);
+            uint8_t* row = sheet.ScanLine(static_cast<int32_t>(Y + i)) + (X + j0);
+            for (size_t j = 0; j < columns.size(); ++j) row[j] = skinRow[columns[j]];
         }
     }
 
