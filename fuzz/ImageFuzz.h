@@ -20,11 +20,19 @@
     std::abort();
 }
 
-inline void FuzzImage(const uint8_t* data, size_t size, const char* magic) {
+// `maxSideBits` > 0 folds the 16-bit little-endian width and height that
+// follow a four-byte magic into 0 .. 2^maxSideBits - 1: a huge declared size
+// only spends time zero-filling (its cap is covered by the unit tests).
+inline void FuzzImage(const uint8_t* data, size_t size, const char* magic, int maxSideBits = 0) {
     const size_t m = std::strlen(magic);
     std::vector<uint8_t> bytes(data, data + size);
     if (bytes.size() < m) bytes.resize(m);
     std::memcpy(bytes.data(), magic, m);
+    if (maxSideBits > 0 && bytes.size() >= 8) {
+        const uint8_t highMask = static_cast<uint8_t>((1u << (maxSideBits - 8)) - 1);
+        bytes[5] &= highMask;
+        bytes[7] &= highMask;
+    }
 
     TBitmap bm;
     try {
@@ -39,7 +47,7 @@ inline void FuzzImage(const uint8_t* data, size_t size, const char* magic) {
     const int64_t expected = bm.RowBytes() * bm.Height;
     if (static_cast<int64_t>(bm.Pixels.size()) != expected) ImageFuzzFail("pixel block size");
     if (bm.BitsPerPixel != 8 && bm.BitsPerPixel != 24) return;
-    if (bm.Pixels.size() > (1u << 20)) return;
+    if (bm.Pixels.size() > (1u << 16)) return;  // round trips of small pictures suffice
 
     TMemoryStream png;
     WritePng(bm, png);

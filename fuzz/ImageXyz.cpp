@@ -2,6 +2,6 @@
 #include "ImageFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzImage(data, size, "XYZ1");
+    FuzzImage(data, size, "XYZ1", 10);
     return 0;
 }
