@@ -297,6 +297,32 @@ TEST_F(SystemGraphicTest, FontFaceIsHandedToTheGlyphSource) {
     EXPECT_EQ(glyphs.calls[1].first, 0);
 }
 
+TEST(SystemGraphicFont, WithoutAGlyphSourceTextComesFromTheSystemFont) {
+    try {
+        SystemFont();
+    } catch (const ESystemFontError& e) {
+        GTEST_SKIP() << "no Korean system font installed (run scripts/setup.sh): " << e.what();
+    }
+    TQorSystemGraphic graphic;
+    MakeSkin(graphic.Skin, 0);
+    TGlimraSheet sheet;
+    sheet.SetSize(60, 16);
+    graphic.DrawText(sheet, 0, 0,
+                     "\xB0\xA1"
+                     "A",
+                     0);  // 가A
+    int left = 0, right = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 60; ++x) {
+            if (sheet.ScanLine(y)[x] == 0) continue;
+            (x < 12 ? left : right) += 1;
+            EXPECT_LT(x, 24);
+            EXPECT_GE(y, 2);
+        }
+    EXPECT_GT(left, 10);
+    EXPECT_GT(right, 5);
+}
+
 // ---- Window backgrounds and frames -----------------------------------------------------
 
 TEST_F(SystemGraphicTest, BackgroundStretchedOrTiled) {
