@@ -121,7 +121,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Row(uint16_t* d,
     if (count <= 0) return;
     __m512i t[8];
     for (int k = 0; k < 8; ++k) t[k] = _mm512_loadu_si512(ink.Palette + 32 * k);
-    const __m512i bit6 = _mm512_set1_epi16(64), bit7 = _mm512_set1_epi16(128);
     const __m512i ws = _mm512_set1_epi16(static_cast<int16_t>(ink.SrcWeight));
     const __m512i wd = _mm512_set1_epi16(static_cast<int16_t>(ink.DstWeight));
     for (int32_t i = 0; i < count; i += 32) {
@@ -134,8 +133,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Row(uint16_t* d,
         const __m512i q1 = _mm512_permutex2var_epi16(t[2], idx, t[3]);
         const __m512i q2 = _mm512_permutex2var_epi16(t[4], idx, t[5]);
         const __m512i q3 = _mm512_permutex2var_epi16(t[6], idx, t[7]);
-        const __mmask32 b6 = _mm512_test_epi16_mask(idx, bit6);
-        const __mmask32 b7 = _mm512_test_epi16_mask(idx, bit7);
+        // Bits 6 and 7 moved up to the sign, read off by a port the permutes
+        // leave free.
+        const __mmask32 b6 = _mm512_movepi16_mask(_mm512_slli_epi16(idx, 9));
+        const __mmask32 b7 = _mm512_movepi16_mask(_mm512_slli_epi16(idx, 8));
         __m512i c = _mm512_mask_blend_epi16(b7, _mm512_mask_blend_epi16(b6, q0, q1),
                                             _mm512_mask_blend_epi16(b6, q2, q3));
         if constexpr (M == EPixelMode::Opaque) {
