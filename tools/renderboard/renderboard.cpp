@@ -24,6 +24,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
+#include "engine/GR_Animation.h"
 #include "engine/GR_System.h"
 #include "engine/GlimraBoard.h"
 #include "engine/GlimraPng.h"
@@ -128,12 +129,21 @@ void MakeDemoGame(const fs::path& folder) {
     TQorAnimationItem* anim = game.Db->Animations->GetOrCreateItem(1);
     anim->GraphicName = "Burst";
     anim->Frames.Clear();
+    // A burst that grows and fades over six frames, with a smaller one
+    // beside it, tinted red.
     for (int32_t f = 0; f < 6; ++f) {
         TQorAnimationPatternItem* frame = anim->Frames.AddItem();
         TQorAnimationCellItem* cell = frame->Cells.AddItem();
         cell->CellIndex = std::min(f, 4);
         cell->Zoom = 60 + 10 * f;
         cell->Transparency = 10 * f;
+        TQorAnimationCellItem* spark = frame->Cells.AddItem();
+        spark->CellIndex = std::max(0, f - 2);
+        spark->X = 28;
+        spark->Y = -20;
+        spark->Zoom = 40;
+        spark->Red = 160;
+        spark->Blue = 60;
     }
 
     TQorMap& map = game.AddMap(1);
@@ -318,6 +328,13 @@ int main(int argc, char** argv) {
         system.LoadGraphic(DbSystem->SystemGraphic);
         DrawMessageWindow(board, system);
         system.DrawTimer(board, kScreenW - 48, 4, 60 * 83 + 45);
+
+        // An animation frame over the middle of the map.
+        if (DbAnimations->Count() > 0) {
+            TQorAnimationGraphic animation;
+            animation.SetAnimation(DbAnimations->Items(0), false);
+            animation.DrawFrame(board, 4 * 16 + 8, 4 * 16, options.AnimFrame);
+        }
 
         SavePng(board, options.Zoom, options.Out);
     } catch (const std::exception& e) {
