@@ -33,12 +33,12 @@ constexpr uint64_t kMaxCatchUpMs = 1000;
 
 std::atomic<bool> noDeviceReported{false};
 
-// The system's sound library prints every failed attempt to open a device on
-// stderr itself, several lines each time; the player says it in one line.
-// The audio layer loads that library by name at run time, so the same copy
-// is loaded here first and given a handler that drops its messages. It stays
-// loaded for the rest of the run.
-void DropSoundMessage(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
+// The audio layer loads the system's sound library by name at run time, so
+// the same copy is loaded here first and given a handler that drops its
+// messages. It stays loaded for the rest of the run.
+static void DropSoundMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void QuietSystemSoundLibrary() {
     static std::once_flag once;
@@ -51,8 +51,6 @@ void QuietSystemSoundLibrary() {
         if (set) set(&DropSoundMessage);
     });
 }
-
-}  // namespace
 
 const std::vector<std::string>& DefaultSoundFontPaths() {
     static const std::vector<std::string> paths = {

@@ -37,6 +37,11 @@ struct SoundLibOptions {
     std::function<uint64_t()> clockMs;
 };
 
+// The system's sound library prints every failed attempt to open a device
+// on stderr, several lines each time; the player says it in one line of its
+// own. Called before the audio device is opened.
+void QuietSystemSoundLibrary();
+
 // The environment variable naming a sound font.
 constexpr const char* kSoundFontVariable = "TESSARK_SOUNDFONT";
 // Debian's general MIDI sound fonts, in order of preference.

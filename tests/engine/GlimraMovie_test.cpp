@@ -1,0 +1,364 @@
+#include "engine/GlimraMovie.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/HeadlessBackend.h"
+#include "support/CantivaRecorder.h"
+#include "support/MovieFixtures.h"
+#include "support/SoundFixtures.h"
+
+using moviefixtures::MovieSpec;
+using moviefixtures::WriteMovie;
+
+namespace {
+
+// What a test needs to know of a presented frame.
+struct TShown {
+    int64_t Time;
+    bool Movie;  // a movie picture over the board
+    TRect Dest;  // where it went
+    int32_t Width, Height;
+    uint32_t Centre;  // its centre pixel, 0xRRGGBB
+    bool ScreenSaver;
+};
+
+int Channel(uint32_t c, int shift) {
+    return int((c >> shift) & 0xFF);
+}
+
+// Colours match within what the picture compression loses.
+bool Near(uint32_t a, uint32_t b) {
+    for (int s : {0, 8, 16})
+        if (std::abs(Channel(a, s) - Channel(b, s)) > 12) return false;
+    return true;
+}
+
+class MovieTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        h = &UseHeadlessPlatform();
+        draw = std::make_unique<TGlimraDraw>();
+        MainDraw = draw.get();
+        draw->SetFrameRate(60);
+        draw->SetMaxLag(20);
+        draw->SetScreenZoom(false);
+        draw->SetScreenMode(smWindow);
+        draw->Initialize();
+        Drain();
+        rec = InstallCantivaRecorder();
+        h->ScreenSaver = true;  // as the user had it
+        h->OnPresent = [this](const THeadlessFrame& f) {
+            TShown s{f.Time, f.Layers.size() > 1, {}, 0, 0, 0, h->ScreenSaver};
+            if (s.Movie) {
+                const THeadlessLayer& m = f.Layers[1];
+                s.Dest = m.Dest;
+                s.Width = m.Width;
+                s.Height = m.Height;
+                const size_t at = (size_t(m.Height / 2) * m.Width + m.Width / 2) * 4;
+                s.Centre = uint32_t(m.Pixels[at]) | uint32_t(m.Pixels[at + 1]) << 8 |
+                           uint32_t(m.Pixels[at + 2]) << 16;
+            }
+            shown.push_back(s);
+        };
+    }
+    void TearDown() override {
+        FreeCantivaLibrary();
+        MainDraw = nullptr;
+        draw.reset();
+        SetPlatform(nullptr);
+    }
+    void Drain() {
+        TPlatformEvent e;
+        while (h->PollEvent(e)) {
+        }
+    }
+    std::string Movie(const MovieSpec& spec, const std::string& name = "movie") {
+        const std::string path =
+            dir.Path() + "/" + name + "." + (std::string(spec.container) == "avi" ? "avi" : "mpg");
+        if (!WriteMovie(path, spec)) return {};
+        return path;
+    }
+    std::vector<TShown> MoviePictures() const {
+        std::vector<TShown> m;
+        for (const TShown& s : shown)
+            if (s.Movie) m.push_back(s);
+        return m;
+    }
+    void ExpectPutBack() {
+        EXPECT_FALSE(draw->MoviePlaying);
+        EXPECT_EQ(draw->MovieFrame.Pixels, nullptr);
+        EXPECT_EQ(draw->MovieRect.Width(), 0);
+        EXPECT_EQ(draw->MovieRect.Height(), 0);
+        EXPECT_TRUE(h->ScreenSaver);
+        ASSERT_GE(rec->Calls.size(), 2u);
+        EXPECT_EQ(rec->Calls.front(), "TermWave()");
+        EXPECT_EQ(rec->Calls.back(), "InitWave()");
+    }
+
+    soundfixtures::ScratchDir dir;
+    THeadlessPlatform* h = nullptr;
+    std::unique_ptr<TGlimraDraw> draw;
+    TCantivaRecorder* rec = nullptr;
+    std::vector<TShown> shown;
+};
+
+}  // namespace
+
+TEST_F(MovieTest, PlaysToItsEndOnTheVirtualClock) {
+    struct Case {
+        const char* what;
+        const char* container;
+        AVCodecID video, audio;
+        int fps;  // a second of pictures
+    };
+    const Case cases[] = {
+        {"MJPEG and PCM in AVI", "avi", AV_CODEC_ID_MJPEG, AV_CODEC_ID_PCM_S16LE, 10},
+        {"MPEG-1 in AVI, no sound", "avi", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_NONE, 25},
+        {"MPEG-1 and MP2 in MPG", "mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovieSpec spec;
+        spec.container = c.container;
+        spec.video = c.video;
+        spec.audio = c.audio;
+        spec.fps = spec.frames = c.fps;
+        const std::string path = Movie(spec, c.container);
+        if (path.empty()) GTEST_SKIP() << "the media library cannot encode " << c.what;
+        shown.clear();
+        rec->Clear();
+        const int64_t start = h->Now;
+        PlayMovie(*draw, path, 0, 0, 320, 240);
+        const int64_t took = h->Now - start;
+        EXPECT_GE(took, 950);
+        EXPECT_LE(took, 1300);
+        const std::vector<TShown> pictures = MoviePictures();
+        ASSERT_EQ(int(pictures.size()), c.fps);
+        for (int i = 0; i < c.fps; ++i) {
+            EXPECT_TRUE(Near(pictures[size_t(i)].Centre, spec.colour(i)))
+                << "frame " << i << ": " << std::hex << pictures[size_t(i)].Centre;
+            EXPECT_NEAR(pictures[size_t(i)].Time - start, i * 1000 / c.fps, 60) << i;
+            EXPECT_FALSE(pictures[size_t(i)].ScreenSaver);
+            EXPECT_EQ(pictures[size_t(i)].Dest.Width(), 320);
+        }
+        ExpectPutBack();
+    }
+}
+
+TEST_F(MovieTest, PictureFillsItsRectangleOnTheDisplay) {
+    const std::string path = Movie(MovieSpec{});
+    if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
+    struct Case {
+        bool zoom;
+        int x, y, w, h;
+        TRect dest;
+    };
+    const Case cases[] = {
+        {false, 0, 0, 320, 240, Rect(0, 0, 320, 240)},
+        {true, 0, 0, 320, 240, Rect(0, 0, 640, 480)},
+        {false, 160, 120, 80, 60, Rect(160, 120, 240, 180)},
+        {true, 160, 120, 80, 60, Rect(320, 240, 480, 360)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "zoom " << c.zoom << " at " << c.x << "," << c.y);
+        draw->SetScreenZoom(c.zoom);
+        Drain();
+        shown.clear();
+        PlayMovie(*draw, path, c.x, c.y, c.w, c.h);
+        const std::vector<TShown> pictures = MoviePictures();
+        ASSERT_FALSE(pictures.empty());
+        EXPECT_EQ(pictures.back().Dest, c.dest);
+        // Scaled to the place it is shown at, not left to the presenter.
+        EXPECT_EQ(pictures.back().Width, c.dest.Width());
+        EXPECT_EQ(pictures.back().Height, c.dest.Height());
+    }
+}
+
+TEST_F(MovieTest, NoSizeShowsNoPictureAndMoviesOffShowNothing) {
+    const std::string path = Movie(MovieSpec{});
+    if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
+    const int64_t start = h->Now;
+    PlayMovie(*draw, path, 10, 10, -40, 30);
+    EXPECT_TRUE(MoviePictures().empty());
+    EXPECT_GE(h->Now - start, 950);  // it ran all the same
+    ExpectPutBack();
+
+    rec->Clear();
+    draw->SetUseMovie(false);
+    const int64_t count = h->PresentCount;
+    PlayMovie(*draw, path, 0, 0, 320, 240);
+    EXPECT_EQ(h->PresentCount, count);
+    EXPECT_TRUE(rec->Calls.empty());
+}
+
+TEST_F(MovieTest, ANameNotFoundRaisesWithoutOpening) {
+    // The bare name that the lookup gives back for a missing movie exists
+    // in the working folder: it must not be played from there.
+    const std::string path = Movie(MovieSpec{}, "Intro");
+    if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
+    std::filesystem::rename(path, dir.Path() + "/Intro");
+    const std::string fifo = dir.Path() + "/pipe.avi";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    for (const std::string& name :
+         {std::string("Intro"), std::string(""), dir.Path() + "/missing.avi", dir.Path(), fifo}) {
+        SCOPED_TRACE(name);
+        try {
+            PlayMovie(*draw, name, 0, 0, 320, 240);
+            ADD_FAILURE() << "no error";
+        } catch (const EDirectShowError& e) {
+            EXPECT_EQ(e.ErrorCode, VFW_E_NOT_FOUND);
+            EXPECT_STREQ(e.what(), "DirectShow Error\r(VFW_E_NOT_FOUND)");
+        }
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(rec->Calls.empty());
+    EXPECT_TRUE(shown.empty());
+    EXPECT_FALSE(draw->MoviePlaying);
+}
+
+TEST_F(MovieTest, FilesThatCannotPlayRaiseTheirError) {
+    soundfixtures::ScratchDir other;
+    const std::string secret = other.Write("secret.avi", {1, 2, 3});
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"garbage", std::string(4000, 'x'), VFW_E_UNKNOWN_FILE_TYPE},
+        {"a concatenation list", "ffconcat version 1.0\nfile '" + secret + "'\n",
+         VFW_E_UNKNOWN_FILE_TYPE},
+        {"a playlist", "#EXTM3U\n#EXTINF:1,\n" + secret + "\n#EXT-X-ENDLIST\n",
+         VFW_E_UNKNOWN_FILE_TYPE},
+        {"a wave", std::string(), VFW_E_UNKNOWN_FILE_TYPE},
+        {"an empty file", std::string(), VFW_E_UNKNOWN_FILE_TYPE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path;
+        if (std::string(c.what) == "a wave")
+            path = dir.Write("w.avi", soundfixtures::ConstantWave(44100, 1, 4410, 0.5));
+        else
+            path = dir.Write("m.avi", soundfixtures::Bytes(c.text.begin(), c.text.end()));
+        try {
+            PlayMovie(*draw, path, 0, 0, 320, 240);
+            ADD_FAILURE() << "no error";
+        } catch (const EDirectShowError& e) {
+            EXPECT_EQ(e.ErrorCode, c.code) << e.what();
+            EXPECT_EQ(std::string(e.what()), "DirectShow Error\r(" + DSErrorName(c.code) + ")");
+        }
+    }
+    EXPECT_TRUE(rec->Calls.empty());
+    EXPECT_FALSE(draw->MoviePlaying);
+}
+
+TEST_F(MovieTest, ADamagedMoviePlaysWhatItCan) {
+    MovieSpec spec;
+    spec.container = "mpeg";
+    spec.video = AV_CODEC_ID_MPEG1VIDEO;
+    spec.audio = AV_CODEC_ID_MP2;
+    spec.fps = spec.frames = 25;
+    const std::string path = Movie(spec);
+    if (path.empty()) GTEST_SKIP() << "no MPEG-1 encoder";
+    std::ifstream in(path, std::ios::binary);
+    soundfixtures::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    for (size_t keep : {bytes.size() / 2, bytes.size() * 9 / 10}) {
+        soundfixtures::Bytes cut(bytes.begin(), bytes.begin() + long(keep));
+        for (size_t i = keep / 3; i < cut.size(); i += 97) cut[i] ^= 0x5A;  // and some noise
+        const std::string damaged = dir.Write("damaged.mpg", cut);
+        shown.clear();
+        rec->Clear();
+        try {
+            PlayMovie(*draw, damaged, 0, 0, 320, 240);
+        } catch (const EDirectShowError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_LE(MoviePictures().size(), 25u);
+        ExpectPutBack();
+    }
+}
+
+TEST_F(MovieTest, ResetOrCloseInTheMiddleCleansUp) {
+    const std::string path = Movie(MovieSpec{});
+    if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
+    draw->InMain = true;  // the movie command runs inside the main loop
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "window closed" : "F12");
+        rec->Clear();
+        shown.clear();
+        const int64_t start = h->Now;
+        h->At(start + 450, [&] {
+            if (close)
+                h->RequestClose();
+            else
+                h->TapKey(scF12);
+        });
+        if (close) {
+            EXPECT_THROW(PlayMovie(*draw, path, 0, 0, 320, 240), EGlimraDrawAbort);
+        } else {
+            EXPECT_THROW(PlayMovie(*draw, path, 0, 0, 320, 240), EGlimraDrawReset);
+        }
+        EXPECT_LT(h->Now - start, 600);
+        EXPECT_GE(MoviePictures().size(), 4u);
+        EXPECT_LE(MoviePictures().size(), 6u);
+        ExpectPutBack();
+    }
+}
+
+TEST_F(MovieTest, PausesWhileAnotherProgramIsActive) {
+    const std::string path = Movie(MovieSpec{});
+    if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
+    const int64_t start = h->Now;
+    h->At(start + 330, [&] { h->SetActive(false); });
+    h->At(start + 5330, [&] { h->SetActive(true); });
+    const int64_t waits = h->WaitForeverCount;
+    PlayMovie(*draw, path, 0, 0, 320, 240);
+    EXPECT_GE(h->Now - start, 5950);
+    EXPECT_LE(h->Now - start, 6300);
+    EXPECT_GT(h->WaitForeverCount, waits);  // it waited for the window, not in a loop
+    const std::vector<TShown> pictures = MoviePictures();
+    ASSERT_EQ(pictures.size(), 10u);
+    for (const TShown& p : pictures) {
+        EXPECT_FALSE(p.Time > start + 330 && p.Time < start + 5330) << p.Time - start;
+    }
+    // The pictures after the pause keep their spacing.
+    EXPECT_NEAR(pictures[9].Time - pictures[4].Time, 500, 60);
+}
+
+TEST(DirectShowNames, NamesAndChecks) {
+    EXPECT_EQ(DSErrorName(VFW_E_NOT_FOUND), "VFW_E_NOT_FOUND");
+    EXPECT_EQ(DSErrorName(MakeVfwResult(0x200)), "VFW_E_INVALIDMEDIATYPE");
+    EXPECT_EQ(DSErrorName(MakeVfwResult(0x236)), "VFW_E_ADVISE_ALREADY_SET");
+    EXPECT_EQ(DSErrorName(MakeVfwResult(0x265)), "VFW_E_UNSUPPORTED_STREAM");
+    EXPECT_EQ(DSErrorName(VFW_E_BAD_KEY), "VFW_E_BAD_KEY");
+    // Codes outside the table, the gaps in it and success codes included.
+    for (int32_t code : {MakeVfwResult(0x237), MakeVfwResult(0x242), MakeVfwResult(0x266), 0, 1,
+                         int32_t(0x80070002u), E_OUTOFMEMORY_RESULT})
+        EXPECT_EQ(DSErrorName(code), "Unspecified error") << std::hex << code;
+
+    EXPECT_NO_THROW(CheckDS(0));
+    EXPECT_NO_THROW(CheckDS(1));
+    EXPECT_NO_THROW(CheckDS(0x00040237));
+    EXPECT_THROW(CheckDS(E_OUTOFMEMORY_RESULT), EOutOfMemory);
+    try {
+        CheckDS(VFW_E_CANNOT_RENDER);
+        ADD_FAILURE();
+    } catch (const EDirectShowError& e) {
+        EXPECT_EQ(e.ErrorCode, VFW_E_CANNOT_RENDER);
+        EXPECT_STREQ(e.what(), "DirectShow Error\r(VFW_E_CANNOT_RENDER)");
+    }
+    try {
+        CheckDS(int32_t(0x80070002u));
+        ADD_FAILURE();
+    } catch (const EDirectShowError& e) {
+        EXPECT_STREQ(e.what(), "DirectShow Error\r(Unspecified error)");
+    }
+    const EDirectShowError unable("Unable to use DirectShow");
+    EXPECT_EQ(unable.ErrorCode, 0);
+}
