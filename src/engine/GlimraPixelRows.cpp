@@ -79,12 +79,19 @@ __attribute__((target("avx2"))) void Avx2Row(uint16_t* d, const uint8_t* s, int3
         const uint16_t* pal = ink.Palette;
         const __m256i ws = _mm256_set1_epi16(static_cast<int16_t>(ink.SrcWeight));
         const __m256i wd = _mm256_set1_epi16(static_cast<int16_t>(ink.DstWeight));
-        alignas(32) uint16_t looked[16];
         int32_t i = 0;
         for (; i + 16 <= count; i += 16) {
-            for (int k = 0; k < 16; ++k) looked[k] = pal[s[i + k]];
-            const __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(looked));
+            const uint8_t* q = s + i;
+            __m256i c = _mm256_setr_epi16(
+                static_cast<int16_t>(pal[q[0]]), static_cast<int16_t>(pal[q[1]]),
+                static_cast<int16_t>(pal[q[2]]), static_cast<int16_t>(pal[q[3]]),
+                static_cast<int16_t>(pal[q[4]]), static_cast<int16_t>(pal[q[5]]),
+                static_cast<int16_t>(pal[q[6]]), static_cast<int16_t>(pal[q[7]]),
+                static_cast<int16_t>(pal[q[8]]), static_cast<int16_t>(pal[q[9]]),
+                static_cast<int16_t>(pal[q[10]]), static_cast<int16_t>(pal[q[11]]),
+                static_cast<int16_t>(pal[q[12]]), static_cast<int16_t>(pal[q[13]]),
+                static_cast<int16_t>(pal[q[14]]), static_cast<int16_t>(pal[q[15]]));
+            const __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
             __m256i* out = reinterpret_cast<__m256i*>(d + i);
             const __m256i under = _mm256_loadu_si256(out);
             if constexpr (M == EPixelMode::Blend) Blend16x16(c, under, ws, wd);
