@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -242,19 +243,22 @@ class TSdlPlatform : public TPlatform {
     bool CaptureFrame(TBitmap& bitmap) override {
         if (FRenderer == nullptr) return false;
         Render();
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(FRenderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+        SDL_Rect viewport;
+        SDL_RenderGetViewport(FRenderer, &viewport);
+        float sx = 1, sy = 1;
+        SDL_RenderGetScale(FRenderer, &sx, &sy);
+        const int w = static_cast<int>(std::lround(viewport.w * sx));
+        const int h = static_cast<int>(std::lround(viewport.h * sy));
+        if (w <= 0 || h <= 0) return false;
         TBitmap b;
         b.Width = w;
         b.Height = h;
         b.BitsPerPixel = 24;
         b.Pixels.resize(static_cast<size_t>(w) * h * 3);
-        // Read-back ignores the logical scaling: it is the window's pixels.
-        SDL_RenderSetLogicalSize(FRenderer, 0, 0);
-        SDL_RenderSetViewport(FRenderer, nullptr);
+        // The picture area of the window (all of it but a letterbox), in
+        // window pixels.
         const int rc =
             SDL_RenderReadPixels(FRenderer, nullptr, SDL_PIXELFORMAT_BGR24, b.Pixels.data(), w * 3);
-        SetLogicalSize(FLogicalWidth, FLogicalHeight);
         if (rc != 0) return false;
         bitmap = std::move(b);
         return true;
@@ -374,7 +378,9 @@ class TSdlPlatform : public TPlatform {
     };
 
     bool CreateRenderer() {
-        FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_ACCELERATED);
+        // Without a window system the picture only lives in memory, and the
+        // accelerated renderers there do not follow a change of window size.
+        if (!FNoFocus) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_ACCELERATED);
         if (FRenderer == nullptr)
             FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
         return FRenderer != nullptr;

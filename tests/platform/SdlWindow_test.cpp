@@ -1,0 +1,242 @@
+// A real window on the X display in DISPLAY (scripts/test.sh starts a
+// virtual one): the board is presented, the window's contents are taken
+// with xwd as the X server holds them, and compared pixel by pixel.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/GlimraDraw.h"
+#include "engine/GlimraPng.h"
+#include "platform/DirectDraw.h"
+#include "platform/SdlBackend.h"
+#include "support/BoardPattern.h"
+
+// Last: the X11 headers behind it define macros such as None and
+// ScreenSaverActive.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HaveTool(const char* name) {
+    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+void Stop(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+class SdlWindowTest : public ::testing::Test {
+  protected:
+    // A display of our own with a window manager (full screen on an X
+    // desktop is the window manager's work), instead of the shared one.
+    bool StartDesktop() {
+        if (!HaveTool("Xvfb") || !HaveTool("openbox")) return false;
+        for (int n = 130; n < 170; ++n) {
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists(sock) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            const std::string name = ":" + std::to_string(n);
+            xvfb = Spawn({"Xvfb", name, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+            if (xvfb == 0) return false;
+            for (int i = 0; i < 100 && !fs::exists(sock); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!fs::exists(sock)) return false;
+            setenv("DISPLAY", name.c_str(), 1);
+            wm = Spawn({"openbox", "--sm-disable"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            return wm != 0;
+        }
+        return false;
+    }
+
+    void SetUp() override {
+        if (ownDesktop) {
+            oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+            if (!StartDesktop()) GTEST_SKIP() << "no Xvfb and openbox for a desktop of our own";
+        }
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display (DISPLAY unset)";
+        if (!HaveTool("xwd") || !HaveTool("convert")) GTEST_SKIP() << "xwd or convert missing";
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        try {
+            SetPlatform(CreateSdlPlatform());
+        } catch (const EDirectDrawError& e) {
+            GTEST_SKIP() << "cannot open a window on " << display << ": " << e.what();
+        }
+        dir = fs::temp_directory_path() / ("tessark-window-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        draw = std::make_unique<TGlimraDraw>();
+        draw->SetFrameRate(60);
+        draw->SetScreenZoom(false);
+        draw->SetScreenMode(smWindow);
+        draw->Initialize();
+        FillBoardPattern(*draw->Board);
+        draw->InMain = true;
+    }
+
+    void TearDown() override {
+        draw.reset();
+        SetPlatform(nullptr);
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+        Stop(wm);
+        Stop(xvfb);
+        if (ownDesktop) setenv("DISPLAY", oldDisplay.c_str(), 1);
+    }
+
+    // Lets the window system settle (map, resize, expose), then shows the
+    // board again so that the server holds the current picture.
+    void Settle() {
+        for (int i = 0; i < 10; ++i) {
+            draw->ProcessMessages();
+            draw->Present();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    static SDL_Window* Window() {
+        for (Uint32 id = 1; id < 100; ++id) {
+            if (SDL_Window* w = SDL_GetWindowFromID(id)) return w;
+        }
+        return nullptr;
+    }
+
+    // The window (or the whole screen) as the X server shows it.
+    TBitmap Shot(const std::string& name, bool root = false) {
+        TBitmap bmp;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        SDL_Window* w = Window();
+        if (w == nullptr || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) {
+            ADD_FAILURE() << "no X11 window";
+            return bmp;
+        }
+        const std::string xwdFile = (dir / (name + ".xwd")).string();
+        const std::string pngFile = (dir / (name + ".png")).string();
+        const std::string target =
+            root ? std::string("-root") : "-id " + std::to_string(info.info.x11.window);
+        const std::string cmd = "xwd -silent " + target + " -out '" + xwdFile +
+                                "' && convert 'xwd:" + xwdFile +
+                                "' -type TrueColor 'png24:" + pngFile + "'";
+        if (std::system(cmd.c_str()) != 0) {
+            ADD_FAILURE() << "screenshot failed: " << cmd;
+            return bmp;
+        }
+        LoadPngFile(bmp, pngFile);
+        if (const char* keep = std::getenv("TESSARK_SHOT_DIR"))
+            fs::copy_file(pngFile, fs::path(keep) / (name + ".png"),
+                          fs::copy_options::overwrite_existing);
+        return bmp;
+    }
+
+    void PushKey(SDL_Scancode code) {
+        SDL_Event ev;
+        SDL_zero(ev);
+        ev.type = SDL_KEYDOWN;
+        ev.key.state = SDL_PRESSED;
+        ev.key.keysym.scancode = code;
+        SDL_PushEvent(&ev);
+        ev.type = SDL_KEYUP;
+        ev.key.state = SDL_RELEASED;
+        SDL_PushEvent(&ev);
+    }
+
+    bool ownDesktop = false;
+    std::string oldDisplay;
+    pid_t xvfb = 0, wm = 0;
+    fs::path dir;
+    std::unique_ptr<TGlimraDraw> draw;
+};
+
+class SdlFullScreenTest : public SdlWindowTest {
+  protected:
+    SdlFullScreenTest() { ownDesktop = true; }
+};
+
+TEST_F(SdlWindowTest, WindowShowsTheBoardAtZoomOneAndTwo) {
+    Settle();
+    TBitmap one = Shot("window-zoom1");
+    ASSERT_EQ(one.Width, 320);
+    ASSERT_EQ(one.Height, 240);
+    EXPECT_EQ(CompareWithPattern(one, 0, 0, 1), "");
+
+    PushKey(SDL_SCANCODE_F5);  // through the display's own key handling
+    Settle();
+    EXPECT_TRUE(draw->ScreenZoom());
+    TBitmap two = Shot("window-zoom2");
+    ASSERT_EQ(two.Width, 640);
+    ASSERT_EQ(two.Height, 480);
+    EXPECT_EQ(CompareWithPattern(two, 0, 0, 2), "");
+}
+
+TEST_F(SdlFullScreenTest, F4SwitchesToFullScreenAndBack) {
+    Settle();
+    PushKey(SDL_SCANCODE_F4);
+    Settle();
+    ASSERT_EQ(draw->ScreenMode(), smFullScreen);
+    const TBitmap screen = Shot("fullscreen-screen", true);
+    const TBitmap window = Shot("fullscreen-window");
+    ASSERT_EQ(window.Width, screen.Width);
+    ASSERT_EQ(window.Height, screen.Height);
+    int bad = 0;
+    {
+        // The 320 by 240 picture scaled up whole, letterboxed: the middle
+        // of every third board pixel.
+        const double scale = std::min(screen.Width / 320.0, screen.Height / 240.0);
+        const double left = (screen.Width - 320 * scale) / 2;
+        const double top = (screen.Height - 240 * scale) / 2;
+        for (int by = 0; by < 240; by += 3) {
+            for (int bx = 0; bx < 320; bx += 3) {
+                const int x = static_cast<int>(left + (bx + 0.5) * scale);
+                const int y = static_cast<int>(top + (by + 0.5) * scale);
+                int r, g, b;
+                Expand565(BoardPatternPixel(bx, by), r, g, b);
+                const uint8_t* p = screen.ScanLine(y) + x * 3;
+                if (std::abs(p[2] - r) > 8 || std::abs(p[1] - g) > 8 || std::abs(p[0] - b) > 8)
+                    ++bad;
+            }
+        }
+    }
+    EXPECT_EQ(bad, 0);
+
+    PushKey(SDL_SCANCODE_F4);
+    Settle();
+    ASSERT_EQ(draw->ScreenMode(), smWindow);
+    const TBitmap back = Shot("window-again");
+    ASSERT_EQ(back.Width, 320);
+    ASSERT_EQ(back.Height, 240);
+    EXPECT_EQ(CompareWithPattern(back, 0, 0, 1), "");
+}
+
+}  // namespace
