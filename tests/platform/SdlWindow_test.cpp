@@ -36,14 +36,15 @@ bool HaveTool(const char* name) {
     return std::system(cmd.c_str()) == 0;
 }
 
-pid_t Spawn(const std::vector<std::string>& args) {
+pid_t Spawn(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -89,13 +90,14 @@ class SdlWindowTest : public ::testing::Test {
         if (display == nullptr || *display == 0) GTEST_SKIP() << "no X display (DISPLAY unset)";
         if (!HaveTool("xwd") || !HaveTool("convert")) GTEST_SKIP() << "xwd or convert missing";
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        dir = fs::temp_directory_path() / ("tessark-window-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        if (!openWindow) return;
         try {
             SetPlatform(CreateSdlPlatform());
         } catch (const EDirectDrawError& e) {
             GTEST_SKIP() << "cannot open a window on " << display << ": " << e.what();
         }
-        dir = fs::temp_directory_path() / ("tessark-window-" + std::to_string(getpid()));
-        fs::create_directories(dir);
         draw = std::make_unique<TGlimraDraw>();
         draw->SetFrameRate(60);
         draw->SetScreenZoom(false);
@@ -173,6 +175,7 @@ class SdlWindowTest : public ::testing::Test {
     }
 
     bool ownDesktop = false;
+    bool openWindow = true;
     std::string oldDisplay;
     pid_t xvfb = 0, wm = 0;
     fs::path dir;
@@ -182,6 +185,46 @@ class SdlWindowTest : public ::testing::Test {
 class SdlFullScreenTest : public SdlWindowTest {
   protected:
     SdlFullScreenTest() { ownDesktop = true; }
+};
+
+// The example program on a desktop of its own, driven by real key presses.
+class BoardViewTest : public SdlWindowTest {
+  protected:
+    BoardViewTest() {
+        ownDesktop = true;
+        openWindow = false;
+    }
+
+    // Output of a shell command, without the last line break.
+    static std::string Run(const std::string& cmd) {
+        std::string out;
+        if (FILE* f = popen(cmd.c_str(), "r")) {
+            char buf[256];
+            while (std::fgets(buf, sizeof buf, f) != nullptr) out += buf;
+            pclose(f);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+
+    // Width and height of an X window, as xwininfo would tell them.
+    static std::pair<int, int> Size(const std::string& window) {
+        const std::string g = Run("xdotool getwindowgeometry --shell " + window);
+        int w = 0, h = 0;
+        const size_t pw = g.find("WIDTH="), ph = g.find("HEIGHT=");
+        if (pw != std::string::npos) w = std::atoi(g.c_str() + pw + 6);
+        if (ph != std::string::npos) h = std::atoi(g.c_str() + ph + 7);
+        return {w, h};
+    }
+
+    // Waits (bounded) until the window has the size.
+    static bool Becomes(const std::string& window, int w, int h) {
+        for (int i = 0; i < 60; ++i) {
+            if (Size(window) == std::make_pair(w, h)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
 };
 
 TEST_F(SdlWindowTest, WindowShowsTheBoardAtZoomOneAndTwo) {
@@ -237,6 +280,50 @@ TEST_F(SdlFullScreenTest, F4SwitchesToFullScreenAndBack) {
     ASSERT_EQ(back.Width, 320);
     ASSERT_EQ(back.Height, 240);
     EXPECT_EQ(CompareWithPattern(back, 0, 0, 1), "");
+}
+
+TEST_F(BoardViewTest, RunsAtSixtyFramesAnswersF4AndF5AndClosesCleanly) {
+    if (!HaveTool("xdotool")) GTEST_SKIP() << "xdotool missing";
+    const std::string exe = std::string(TESSARK_BINARY_DIR) + "/tools/boardview/tessark_boardview";
+    if (!fs::exists(exe)) GTEST_SKIP() << "example program not built";
+    const std::string out = (dir / "out.txt").string();
+    pid_t pid = Spawn({exe, "--frames", "3600"}, out);
+    ASSERT_NE(pid, 0);
+    const std::string window = Run("timeout 10 xdotool search --sync --name '^Board view'");
+    ASSERT_FALSE(window.empty()) << "no window";
+    EXPECT_TRUE(Becomes(window, 320, 240));
+    Run("xdotool windowactivate --sync " + window + " 2>/dev/null");
+
+    Run("xdotool key F5");
+    EXPECT_TRUE(Becomes(window, 640, 480)) << "F5";
+    Run("xdotool key F4");
+    EXPECT_TRUE(Becomes(window, 800, 600)) << "F4 into full screen";
+    Run("xdotool key F4");
+    EXPECT_TRUE(Becomes(window, 640, 480)) << "F4 back into a window";
+    Run("xdotool key alt+Return");
+    EXPECT_TRUE(Becomes(window, 800, 600)) << "Alt+Enter";
+    Run("xdotool key alt+Return");
+    EXPECT_TRUE(Becomes(window, 640, 480)) << "Alt+Enter back";
+
+    // Alt+F4: the window manager asks the window to close; the display
+    // itself ignores F4 with Alt.
+    Run("xdotool key alt+F4");
+    int status = -1;
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = 0;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (pid != 0) {
+        Stop(pid);
+        FAIL() << "did not close";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string report = Run("cat '" + out + "'");
+    EXPECT_NE(report.find("frames per second"), std::string::npos) << report;
 }
 
 }  // namespace
