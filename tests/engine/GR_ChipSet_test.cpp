@@ -143,6 +143,20 @@ TEST_F(GR_ChipSet, IdsWithoutATileDrawNothing) {
     }
 }
 
+TEST_F(GR_ChipSet, EveryStoredTileIdStaysInsideTheSheet) {
+    // Map layers hold any 16-bit value; each one, at sizes and places that
+    // clip, reads only the sheet (the sanitizer build checks the reads).
+    record.WaterAnimationSpeed = 1;
+    struct Place {
+        int32_t X, Y, Size, Counter;
+    };
+    const Place places[] = {
+        {0, 0, 16, 0}, {-7, 40, 16, 71}, {40, -3, 9, 1000}, {20, 20, 1, -5}, {-100, -100, 300, 12}};
+    for (int32_t id = 0; id <= 65535; ++id)
+        for (const Place& p : places) columns.DrawChip(board, p.X, p.Y, p.Size, id, p.Counter);
+    for (int32_t id = 0; id < 200000; id += 7) EXPECT_NO_THROW(columns.IsLowerChipSolid(id));
+}
+
 TEST_F(GR_ChipSet, WaterQuartersByKindPatternAndEdgeBits) {
     struct Case {
         const char* What;
