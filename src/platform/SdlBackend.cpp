@@ -215,6 +215,18 @@ class TSdlPlatform : public TPlatform {
             const TPixelView& v = layers[i].Image;
             if (v.Pixels == nullptr || v.Width <= 0 || v.Height <= 0) continue;
             const size_t slot = FLastLayers.size();
+            const TRect& dest = layers[i].Dest;
+            const bool scaled = dest.Width() != v.Width || dest.Height() != v.Height;
+            if (FSoftware && scaled && v.Format == TPixelFormat::Rgb565) {
+                // The software renderer scales across pixel formats one
+                // pixel at a time; widened here first, it scales fast.
+                Widen565(v);
+                SDL_Texture* tex = TextureFor(slot, v.Width, v.Height, TPixelFormat::Xrgb8888);
+                if (SDL_UpdateTexture(tex, nullptr, FWide.data(), v.Width * 4) != 0)
+                    throw EDirectDrawError(DDERR_CANTLOCKSURFACE);
+                FLastLayers.push_back({slot, layers[i].Dest});
+                continue;
+            }
             SDL_Texture* tex = TextureFor(slot, v.Width, v.Height, v.Format);
             if (SDL_UpdateTexture(tex, nullptr, v.Pixels, v.Pitch) != 0)
                 throw EDirectDrawError(DDERR_CANTLOCKSURFACE);
@@ -381,9 +393,26 @@ class TSdlPlatform : public TPlatform {
         // Without a window system the picture only lives in memory, and the
         // accelerated renderers there do not follow a change of window size.
         if (!FNoFocus) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_ACCELERATED);
-        if (FRenderer == nullptr)
+        FSoftware = false;
+        if (FRenderer == nullptr) {
             FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+            FSoftware = FRenderer != nullptr;
+        }
         return FRenderer != nullptr;
+    }
+
+    void Widen565(const TPixelView& v) {
+        FWide.resize(static_cast<size_t>(v.Width) * v.Height);
+        uint32_t* out = FWide.data();
+        for (int32_t y = 0; y < v.Height; ++y) {
+            const uint16_t* row = reinterpret_cast<const uint16_t*>(
+                static_cast<const uint8_t*>(v.Pixels) + static_cast<intptr_t>(y) * v.Pitch);
+            for (int32_t x = 0; x < v.Width; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+                *out++ = (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+            }
+        }
     }
 
     void DestroyTextures() {
@@ -614,6 +643,8 @@ class TSdlPlatform : public TPlatform {
     int32_t FLogicalWidth = 320, FLogicalHeight = 240;
     bool FNoFocus = false, FShown = false, FFocused = false, FMinimized = false;
     bool FJoystickSystem = false;
+    bool FSoftware = false;
+    std::vector<uint32_t> FWide;
     std::optional<SDL_Event> FPending;
     std::chrono::steady_clock::time_point FStart;
 
