@@ -163,6 +163,14 @@ TEST_F(SoundLibTest, MidiTempoDoublesTicksPerSecond) {
     const int before = lib->MidiTick();
     Render(*lib, kRate);
     EXPECT_NEAR(lib->MidiTick() - before, normal / 2, 20);
+
+    // The tempo holds when the music starts over: 2.5 s at double speed is
+    // 5 s of a 4 s song.
+    ASSERT_TRUE(lib->PlayMusic(song));
+    lib->SetMusicSpeed(200);
+    Render(*lib, kRate * 5 / 2);
+    EXPECT_TRUE(lib->MusicLooping());
+    EXPECT_NEAR(lib->MidiTick(), 960, 40);
 }
 
 TEST_F(SoundLibTest, FadeInThenVolumeChangeEndsAtTheNewVolume) {

@@ -1,0 +1,38 @@
+// Movie files from outside: opening and decoding them, with pictures scaled
+// and sound converted, stays inside what was decoded and ends.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/MovieFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = [] {
+        char name[] = "/tmp/tessark-movie-fuzz-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) std::abort();
+        close(fd);
+        return std::string(name);
+    }();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    MovieFile movie;
+    if (movie.Open(path) != MovieFailure::None) return 0;
+    movie.SetPictureSize(size % 2 ? 64 : 0, 48);
+    MovieFailure failure;
+    for (int i = 0; i < 300; ++i) {
+        MovieUnit u = movie.Next(failure);
+        if (u.kind == MovieUnit::End) break;
+        if (u.kind == MovieUnit::Picture && u.pixels.size() != size_t(u.width) * size_t(u.height))
+            std::abort();
+        if (u.kind == MovieUnit::Sound && u.samples.size() % 2 != 0) std::abort();
+    }
+    return 0;
+}
