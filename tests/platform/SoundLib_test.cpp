@@ -389,10 +389,11 @@ TEST_F(SoundLibTest, SilentOutputRunsAgainstItsClock) {
     EXPECT_EQ(lib.SoundsPlaying(), 1);
     now += 2;
     EXPECT_EQ(lib.SoundsPlaying(), 0);
-    // A long stall is not made up for all at once.
+    // A long stall is made up for one second at most (the 4-second song
+    // would otherwise be where it was, 60 s being 15 rounds of it).
+    const int before = lib.MidiTick();
     now += 60000;
-    const int tick = lib.MidiTick();
-    EXPECT_LT(tick, 3840);
+    EXPECT_NEAR(lib.MidiTick(), before + 960, 20);
     // Render pulls nothing on the silent output.
     std::vector<float> buf(512, 1.0f);
     lib.Render(buf.data(), 256);
