@@ -96,6 +96,9 @@ class TSdlPlatform : public TPlatform {
         const char* driver = SDL_GetCurrentVideoDriver();
         FNoFocus = driver != nullptr &&
                    (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+        // Without a window system the picture only lives in memory: no
+        // graphics driver is loaded for it.
+        if (FNoFocus) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         FWindow = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240,
                                    SDL_WINDOW_HIDDEN);
         if (FWindow == nullptr) {
