@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/GlimraDraw.h"
 #include "main/MainFixtures.h"
+#include "platform/HeadlessBackend.h"
 #include "support/ChunkBytes.h"
 
 namespace {
@@ -259,6 +261,21 @@ TEST_F(SystemStateTest, FadeOutAndStopMarkTheMusicStopped) {
     rec.Clear();
     sys.PlayMusic(*Music("Town"), false);
     EXPECT_EQ(rec.Calls.front(), "PlayMusic(Town)");
+}
+
+// The time the library takes to start a piece is not counted as lag.
+TEST_F(SystemStateTest, PlayMusicRestartsTheFrameClock) {
+    UseHeadlessPlatform();
+    TGlimraDraw draw;
+    draw.SetFrameRate(60);
+    MainDraw = &draw;
+    TQorgSystem sys;
+    static_cast<THeadlessPlatform&>(Platform()).Advance(1000);
+    ASSERT_GT(draw.LagCount(), 50);
+    sys.PlayMusic(*Music("Town"), false);
+    EXPECT_EQ(draw.LagCount(), 0);
+    MainDraw = nullptr;
+    SetPlatform(nullptr);
 }
 
 TEST_F(SystemStateTest, MusicAndSoundFilesAreLookedUpInTheirFolders) {
