@@ -3,6 +3,7 @@
 // with xwd as the X server holds them, and compared pixel by pixel.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -49,7 +50,9 @@ bool HaveTool(const char* name) {
     return std::system(cmd.c_str()) == 0;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
+// Starts a program; `passFd`, when not -1, becomes its descriptor 3.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& output = "/dev/null",
+            int passFd = -1) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -59,6 +62,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& output = "/
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, 3);
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : 0;
@@ -77,21 +81,27 @@ class SdlWindowTest : public ::testing::Test {
     // desktop is the window manager's work), instead of the shared one.
     bool StartDesktop() {
         if (!HaveTool("Xvfb") || !HaveTool("openbox")) return false;
-        for (int n = 130; n < 170; ++n) {
-            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(sock) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            const std::string name = ":" + std::to_string(n);
-            xvfb = Spawn({"Xvfb", name, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-            if (xvfb == 0) return false;
-            for (int i = 0; i < 100 && !fs::exists(sock); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!fs::exists(sock)) return false;
-            setenv("DISPLAY", name.c_str(), 1);
-            wm = Spawn({"openbox", "--sm-disable"});
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-            return wm != 0;
+        // The server picks a free display itself and tells its number, so
+        // that tests running side by side never race for one.
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+                     "/dev/null", fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        while (xvfb != 0 && poll(&pfd, 1, 10000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
         }
-        return false;
+        close(fds[0]);
+        if (number.empty()) return false;
+        const std::string name = ":" + number;
+        setenv("DISPLAY", name.c_str(), 1);
+        wm = Spawn({"openbox", "--sm-disable"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return wm != 0;
     }
 
     void SetUp() override {
