@@ -220,16 +220,17 @@ void TQorMap::LoadFromFile(const std::string& path) {
     TQorBaseMapUnit::LoadFromFile(path);
     SetLoopType(LoopType);
     TESSARK_ASSERT(DbChipSets != nullptr);
-    LoadGraphics(*DbChipSets->ItemById(ChipSetId));
+    LoadGraphics();
 }
 
 // The map's tile graphic, then its character sheets: the sheets every page
-// shows are marked (loaded when new) before the map is drawn, and the purge
-// that may drop the others runs also when one of them failed to load.
-void TQorMap::LoadGraphics(TQorChipSetItem& chipSet) {
-    ChipSetGraphic.SetChipSet(&chipSet);
-    CharSetGraphic.ClearUsedMarks();
+// shows are marked (loaded when new) before the map is drawn. The purge that
+// may drop the others runs also when the chip set or one of the sheets could
+// not be found; after a chip-set failure the marks are still the last map's.
+void TQorMap::LoadGraphics() {
     try {
+        ChipSetGraphic.SetChipSet(DbChipSets->ItemById(ChipSetId));
+        CharSetGraphic.ClearUsedMarks();
         for (const AnsiString& name : CharSetNames()) CharSetGraphic.Acquire(name);
     } catch (...) {
         CharSetGraphic.PurgeUnused();

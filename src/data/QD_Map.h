@@ -105,7 +105,7 @@ class TQorMap : public TQorBaseMapUnit {
 
   private:
     void DescribeLayer(TQorMapLayer& layer, TCatalogVarData& v, bool forReading);
-    void LoadGraphics(TQorChipSetItem& chipSet);
+    void LoadGraphics();
 
     // Bytes from the start of the record being read to the end of its stream.
     int64_t readLimit_ = -1;

@@ -115,4 +115,41 @@ TEST_F(QD_MapGraphics, MissingGraphicsRaiseAndTheCacheIsPurgedAllTheSame) {
     EXPECT_FALSE(map.ChipSetGraphic.IsLowerChipSolid(5000));
 }
 
+TEST_F(QD_MapGraphics, AChipSetThatCannotBeFoundStillPurgesTheCache) {
+    AddMap(2, 2, {});
+    game.Db->ChipSets->GetOrCreateItem(3)->GraphicName = "Nowhere";
+    AddMap(3, 3, {});  // its picture is missing
+    AddMap(4, 9, {});  // no such chip set
+    game.Write(folder.Path());
+    TQorDataBase db;
+    db.Load();
+
+    for (int32_t failing : {3, 4}) {
+        SCOPED_TRACE(failing);
+        TQorMap map(0);
+        auto acquire = [&](const std::string& name) {
+            try {
+                map.CharSetGraphic.Acquire(name);
+            } catch (const EFOpenError&) {
+            }
+        };
+        // A map that uses none of 18 cached sheets leaves them unmarked (a
+        // purge keeps 19 or more); four more are then shown while it is on
+        // screen.
+        for (int i = 0; i < 18; ++i) acquire("Old" + std::to_string(i));
+        map.LoadMap(2);
+        for (int i = 0; i < 4; ++i) acquire("New" + std::to_string(i));
+        ASSERT_EQ(map.CharSetGraphic.Count(), 22);
+
+        EXPECT_THROW(map.LoadMap(failing), Exception);
+        // The purge ran with the marks it found: the unused sheets at the
+        // front go, down to 19, and the ones in use stay.
+        const auto& names = map.CharSetGraphic.Names;
+        ASSERT_EQ(names.size(), 19u);
+        EXPECT_EQ(names.front(), "Old3");
+        EXPECT_EQ(names.back(), "New3");
+        EXPECT_EQ(map.CharSetGraphic.UsedMarks.back(), 1);
+    }
+}
+
 }  // namespace
