@@ -1,0 +1,7 @@
+#include "scenes/QS_Battle.h"
+
+TQorBattleScene* BattleScene = nullptr;
+
+void TQorBattleScene::Draw() {}
+
+void TQorBattleScene::Update() {}

@@ -1,0 +1,26 @@
+// A turn-based battle of the party against one troop.
+// So far the scene has only what every scene has: its update does nothing
+// and it draws nothing, so the screen stays as the reset left it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "main/QS_Base.h"
+
+using AnsiString = std::string;
+
+class TQorBattleScene : public TQorScene {
+  public:
+    void Draw() override;
+    // One frame of the scene, called by the main loop.
+    void Update();
+
+    // What the battle is to be: the troop, the backdrop picture and
+    // whether the party may run away.
+    int32_t TroopId = 0;
+    AnsiString BackdropName;
+    bool CanEscape = false;
+};
+
+extern TQorBattleScene* BattleScene;

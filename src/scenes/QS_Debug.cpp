@@ -1,0 +1,7 @@
+#include "scenes/QS_Debug.h"
+
+TQorDebugScene* DebugScene = nullptr;
+
+void TQorDebugScene::Draw() {}
+
+void TQorDebugScene::Update() {}

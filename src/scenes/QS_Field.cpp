@@ -1,0 +1,7 @@
+#include "scenes/QS_Field.h"
+
+TQorFieldScene* FieldScene = nullptr;
+
+void TQorFieldScene::Draw() {}
+
+void TQorFieldScene::Update() {}

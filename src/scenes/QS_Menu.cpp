@@ -1,0 +1,7 @@
+#include "scenes/QS_Menu.h"
+
+TQorMenuScene* MenuScene = nullptr;
+
+void TQorMenuScene::Draw() {}
+
+void TQorMenuScene::Update() {}

@@ -1,0 +1,7 @@
+#include "scenes/QS_Name.h"
+
+TQorNameScene* NameScene = nullptr;
+
+void TQorNameScene::Draw() {}
+
+void TQorNameScene::Update() {}

@@ -1,0 +1,7 @@
+#include "scenes/QS_Title.h"
+
+TQorTitleScene* TitleScene = nullptr;
+
+void TQorTitleScene::Draw() {}
+
+void TQorTitleScene::Update() {}
