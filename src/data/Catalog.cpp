@@ -388,6 +388,10 @@ void TCatalogByteTable::Set(int32_t id, uint8_t value) {
 
 void TCatalogByteTable::Resize(int32_t n, uint8_t fill) {
     if (n < 0) n = 0;
+    // Only the bytes of ids 1..Count are the table's; a block that stored more
+    // than its count must not bring stale bytes back as the table grows.
+    size_t kept = std::min(Bytes.size(), static_cast<size_t>(std::max(Count, 0)));
+    Bytes.resize(kept);
     Bytes.resize(static_cast<size_t>(n), fill);
     Count = n;
 }

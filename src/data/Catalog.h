@@ -169,7 +169,8 @@ class TCatalogByteTable {
     uint8_t Get(int32_t id) const;
     // Ignored outside 1..Count.
     void Set(int32_t id, uint8_t value);
-    // Count := n (0 when negative); new bytes get `fill`.
+    // Count := n (0 when negative); every id above the old count (or beyond
+    // the stored bytes) gets `fill`.
     void Resize(int32_t n, uint8_t fill);
     void Resize(int32_t n) { Resize(n, Default); }
     void Clear() {

@@ -318,6 +318,34 @@ TEST(CatalogByteTable, OutsideTheStoredRangeReadsTheDefault) {
                                     0x00, 0x0A, 0x01, 0x01, 0x0B, 0x01, 0x07, 0x00}));
 }
 
+TEST(CatalogByteTable, GrowingGivesEveryIdAboveTheOldCountTheFill) {
+    struct Case {
+        const char* what;
+        TByteVec record;  // count chunk 10, block chunk 11 of TOwner's table (default 3)
+        int32_t newCount;
+        TByteVec bytes;
+    };
+    const Case cases[] = {
+        // The block stored bytes beyond its count: they are not the table's.
+        {"block longer than the count",
+         Bytes({0x0A, 0x01, 0x01, 0x0B, 0x03, 0x07, 0x08, 0x09, 0x00}), 3,
+         Bytes({0x07, 0x03, 0x03})},
+        {"block shorter than the count", Bytes({0x0A, 0x01, 0x04, 0x0B, 0x01, 0x07, 0x00}), 3,
+         Bytes({0x07, 0x03, 0x03})},
+        {"shrinking keeps the first bytes",
+         Bytes({0x0A, 0x01, 0x03, 0x0B, 0x03, 0x07, 0x08, 0x09, 0x00}), 2, Bytes({0x07, 0x08})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TOwner o;
+        LoadBytes(o, c.record);
+        o.Table.Resize(c.newCount);
+        EXPECT_EQ(o.Table.Count, c.newCount);
+        EXPECT_EQ(o.Table.Bytes, c.bytes);
+        for (int32_t id = 1; id <= c.newCount; ++id) EXPECT_EQ(o.Table.Get(id), c.bytes[id - 1]);
+    }
+}
+
 TEST(CatalogMalformed, DamagedInputRaisesTheReadError) {
     struct Case {
         const char* what;
