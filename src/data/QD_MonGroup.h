@@ -54,8 +54,8 @@ class TQorBattleEventPageItem : public TQorBaseEventPageItem {
     TQorBattleEventTrigger Trigger;
 };
 
-// A troop's pages may have gaps in their Ids (an editor may leave out page 1):
-// go through them by position with Items, not by Id.
+// A troop's pages may have gaps in their Ids (an editor may leave out page 1);
+// FindItem gives nothing for an Id that is missing.
 class TQorBattleEventPage : public TCatalogOf<TQorBattleEventPageItem> {};
 
 class TQorMonGroupMonsterItem : public TCatalogItem {

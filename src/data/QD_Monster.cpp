@@ -4,7 +4,7 @@
 
 int32_t PercentOfMax(int32_t value, int32_t maximum) {
     if (maximum <= 0) return 0;
-    // The product wraps as the original 32-bit arithmetic does.
+    // The product wraps in 32 bits, like all of the battle rules' integer arithmetic.
     int32_t scaled = static_cast<int32_t>(static_cast<uint32_t>(value) * 100u);
     return scaled / maximum;
 }
