@@ -1,0 +1,299 @@
+// The built player run as its own process on an X desktop of its own (a
+// virtual X server with a window manager): it opens its window, runs
+// frames, restarts on F12 and ends cleanly when its window is closed or it
+// is asked to stop; a game folder without its database gives the error box
+// and a failure status. The player notes its resets and frames on stderr
+// (TESSARK_TRACE), which is how the test follows it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/RuntimeData.h"
+#include "gamewriter/GameWriter.h"
+#include "platform/TempFolderFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char* const kTitle = "Real Run";
+
+bool HaveTool(const char* name) {
+    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// The command's standard output, without the last line break.
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+// Starts a program with stdout and stderr into files (or /dev/null) and
+// `fd3` as its descriptor 3 when given.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& out = "/dev/null",
+            const std::string& err = "/dev/null", int fd3 = -1) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+// Waits for the process to end (at most `seconds`); its wait status, or -1
+// when it is still running.
+int WaitExit(pid_t pid, int seconds = 20) {
+    int status = -1;
+    const bool ended = WaitUntil(
+        [&] {
+            int s = 0;
+            if (waitpid(pid, &s, WNOHANG) != pid) return false;
+            status = s;
+            return true;
+        },
+        seconds);
+    return ended ? status : -1;
+}
+
+void Stop(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
+class RealRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        player = std::string(TESSARK_BINARY_DIR) + "/tessark";
+        ASSERT_TRUE(fs::exists(player)) << player << " is not built";
+        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
+            if (!HaveTool(tool)) GTEST_SKIP() << tool << " is missing: no desktop of our own";
+        if (!StartDesktop()) GTEST_SKIP() << "the virtual X server did not start";
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("TESSARK_TRACE", "1", 1);
+        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+        err = work / "stderr.txt";
+    }
+
+    void TearDown() override {
+        Stop(player_pid);
+        Stop(wm);
+        Stop(xvfb);
+        unsetenv("TESSARK_TRACE");
+        if (oldDisplay) {
+            setenv("DISPLAY", oldDisplay->c_str(), 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+    }
+
+    // A virtual X server on a display number it picks itself, and a window
+    // manager on it (closing a window is the window manager's work).
+    bool StartDesktop() {
+        if (const char* d = std::getenv("DISPLAY")) oldDisplay = d;
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+                     "/dev/null", "/dev/null", fds[1]);
+        close(fds[1]);
+        std::string number;
+        const auto end = Clock::now() + std::chrono::seconds(15);
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        while (Clock::now() < end && number.find('\n') == std::string::npos) {
+            char c;
+            const ssize_t n = read(fds[0], &c, 1);
+            if (n == 1) {
+                number += c;
+            } else if (n == 0) {
+                break;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        close(fds[0]);
+        while (!number.empty() && (number.back() == '\n')) number.pop_back();
+        if (xvfb == 0 || number.empty()) return false;
+        display = ":" + number;
+        setenv("DISPLAY", display.c_str(), 1);
+        wm = Spawn({"openbox", "--sm-disable"});
+        // The window manager is up once it has claimed the screen.
+        return wm != 0 && WaitUntil(
+                              [] {
+                                  return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                                             .find("window id") != std::string::npos;
+                              },
+                              10);
+    }
+
+    void WriteGame(bool withDatabase) {
+        TGameFolderWriter writer;
+        writer.AddMap(1);
+        writer.Write(game.Path());
+        if (!withDatabase) fs::remove(game / "Tessark.qdb");
+        game.Write("Tessark.ini",
+                   std::string("[Tessark]\r\nGameTitle=") + kTitle + "\r\nFullPackageFlag=1\r\n");
+    }
+
+    void StartPlayer() {
+        player_pid = Spawn({player, "--game", game.Path(), "TestPlay", "ShowTitle", "Window"},
+                           "/dev/null", err);
+        ASSERT_NE(player_pid, 0);
+    }
+
+    std::string Stderr() const { return ReadFile(err); }
+
+    bool StderrHas(const std::string& part, size_t times = 1, int seconds = 20) const {
+        return WaitUntil([&] { return CountOf(Stderr(), part) >= times; }, seconds);
+    }
+
+    // X windows called `name`, with the class they give ("" for none).
+    static std::vector<std::pair<std::string, std::string>> WindowsNamed(const std::string& name) {
+        std::vector<std::pair<std::string, std::string>> found;
+        std::istringstream tree(Shell("xwininfo -root -tree"));
+        const std::string quoted = "\"" + name + "\": (";
+        for (std::string line; std::getline(tree, line);) {
+            const size_t at = line.find(quoted);
+            if (at == std::string::npos) continue;
+            std::istringstream words(line);
+            std::string id;
+            words >> id;
+            const size_t open = at + quoted.size();
+            const size_t close = line.find(')', open);
+            found.emplace_back(id, line.substr(open, close - open));
+        }
+        return found;
+    }
+
+    std::string player;
+    std::string display;
+    std::optional<std::string> oldDisplay;
+    pid_t xvfb = 0, wm = 0, player_pid = 0;
+    TempFolder work, game, config;
+    std::string err;
+};
+
+TEST_F(RealRunTest, OpensItsWindowRunsFramesRestartsOnF12AndClosesWithItsWindow) {
+    WriteGame(true);
+    StartPlayer();
+    const std::string window =
+        Shell("timeout 20 xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
+    ASSERT_FALSE(window.empty()) << "no window\n" << Stderr();
+    // The window shows the picture at double size.
+    const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
+    EXPECT_NE(geometry.find("WIDTH=640"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("HEIGHT=480"), std::string::npos) << geometry;
+
+    ASSERT_TRUE(StderrHas("tessark-trace: reset")) << Stderr();
+    ASSERT_TRUE(StderrHas("tessark-trace: frame 60 scene 6")) << "frames do not run\n" << Stderr();
+
+    Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
+    Shell("xdotool key F12");
+    ASSERT_TRUE(StderrHas("tessark-trace: reset", 2)) << "F12 did not reset\n" << Stderr();
+    // The frame counter starts again with the game.
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string all = Stderr();
+        return all.find("frame 30 scene 6", all.rfind("tessark-trace: reset")) != std::string::npos;
+    })) << Stderr();
+
+    // Closed by the window manager, as the user closes it.
+    Shell("xdotool key alt+F4");
+    const int status = WaitExit(player_pid);
+    ASSERT_NE(status, -1) << "the player did not end when its window was closed";
+    player_pid = 0;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
+}
+
+TEST_F(RealRunTest, ATerminationSignalClosesThePlayerCleanly) {
+    WriteGame(true);
+    StartPlayer();
+    ASSERT_TRUE(StderrHas("tessark-trace: frame 30 scene 6")) << Stderr();
+    kill(player_pid, SIGTERM);
+    const int status = WaitExit(player_pid);
+    ASSERT_NE(status, -1) << "the player did not end on SIGTERM";
+    player_pid = 0;
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself rather than closing";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
+}
+
+TEST_F(RealRunTest, MissingDatabaseShowsTheErrorAndEndsWithAFailure) {
+    WriteGame(false);
+    StartPlayer();
+    const std::string message = "Cannot open file " + game.Path() + "/Tessark.qdb";
+    ASSERT_TRUE(StderrHas(message)) << Stderr();
+    // The error box: a window of its own with the game's title, beside the
+    // player's window (which has a class).
+    std::string box;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& [id, cls] : WindowsNamed(kTitle))
+            if (cls.empty()) box = id;
+        return !box.empty();
+    })) << Shell("xwininfo -root -tree");
+    EXPECT_EQ(WaitExit(player_pid, 1), -1) << "the player ended before the box was answered";
+    Shell("xdotool key --window " + box + " Return");
+    const int status = WaitExit(player_pid);
+    ASSERT_NE(status, -1) << "the player did not end after the error box";
+    player_pid = 0;
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Stderr().find("tessark-trace: frame"), std::string::npos);
+}
+
+}  // namespace
