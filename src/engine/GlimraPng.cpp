@@ -78,6 +78,7 @@ class TPngReader {
     void ReadPalette();
     void ReadImageData();
     void TakeImageData();
+    void FeedHeld();
     void FinishRows();
     void SkipCrc() {
         uint8_t crc[4];
@@ -96,6 +97,7 @@ class TPngReader {
     size_t rowBytes_ = 0;  // data bytes of a row, without the filter byte
     int64_t nextRow_ = 0;  // first row not yet decoded
     std::vector<uint8_t> input_;
+    uInt held_ = 0;             // bytes at the end of input_ not yet given to zlib
     std::vector<uint8_t> raw_;  // inflated rows, filter byte first
     size_t rawRows_ = 0;        // whole rows raw_ holds
     size_t filled_ = 0;         // bytes of raw_ inflated so far
@@ -176,11 +178,21 @@ void TPngReader::ReadPalette() {
     bm_.PaletteCount = 256;
 }
 
+// The chunk's data becomes the inflater's input, all but its last byte:
+// while that byte is held back, the inflater cannot use the chunk up, so a
+// call may run across many rows without passing a row start at which the
+// reading would have to stop.
 void TPngReader::TakeImageData() {
     input_.resize(len_);
     s_.ReadBuffer(input_.data(), len_);
+    held_ = len_ > 0 ? 1 : 0;
     z_.next_in = input_.data();
-    z_.avail_in = len_;
+    z_.avail_in = len_ - held_;
+}
+
+void TPngReader::FeedHeld() {
+    z_.avail_in += held_;
+    held_ = 0;
 }
 
 // Unfilters every whole row in raw_ into the bitmap and moves a partial
@@ -214,12 +226,13 @@ void TPngReader::FinishRows() {
     filled_ = rest;
 }
 
-// Inflates the chunk's data into rows. When the data runs out exactly at a
-// row's end the rest waits for the next IDAT chunk, wherever it comes; in
-// the middle of a row, the very next chunk must be IDAT. Inflation results
-// are not looked at: a stream that stops giving bytes (damaged, or ended
-// early) also asks for the next chunk, so the file runs out or a non-IDAT
-// chunk refuses it.
+// Inflates the chunk's data into rows, row by row as far as what may follow
+// a chunk goes: at every row start the reading stops, until the next IDAT
+// chunk wherever that comes, when the chunk's data is used up; once a row
+// is begun, it needs the very next chunks to be IDAT until it is full.
+// Inflation results are not looked at: a stream that stops giving bytes
+// (damaged, or ended early) asks for the next chunk as well, so the file
+// runs out or a non-IDAT chunk refuses it.
 void TPngReader::ReadImageData() {
     if (!haveHeader_) throw EInvalidGraphic(kInvalid);
     if (nextRow_ >= bm_.Height) {  // every row is there: later data is not inflated
@@ -227,33 +240,46 @@ void TPngReader::ReadImageData() {
         return;
     }
     TakeImageData();
+    if (len_ == 0) return;
     const size_t rowSize = rowBytes_ + 1;
+    bool begun = true;  // the row at the output position is begun
     for (;;) {
-        if (z_.avail_in == 0) {
-            if (filled_ == 0) return;
-            SkipCrc();
-            ReadChunkHeader();
-            if (!IsType(type_, "IDAT")) throw EInvalidGraphic(kInvalid);
-            TakeImageData();
-            continue;
+        if (z_.avail_in == 0 && held_ > 0) FeedHeld();
+        if (!begun) {
+            // A row start reached by finishing a row. With the last byte
+            // still held back the chunk cannot be used up; otherwise the
+            // inflater first takes what it would take on filling the row
+            // (it reads on until it needs room to write), then the rest
+            // decides.
+            if (held_ == 0) {
+                z_.next_out = raw_.data();
+                z_.avail_out = 0;
+                inflate(&z_, Z_NO_FLUSH);
+                if (z_.avail_in == 0) return;
+            }
+            begun = true;
         }
+        // Many rows a call while a byte is held back, one row a call after.
         const size_t rowsLeft = static_cast<size_t>(bm_.Height - nextRow_);
-        const size_t room = std::min(rawRows_, rowsLeft) * rowSize - filled_;
+        const size_t rows = held_ > 0 ? std::min(rawRows_, rowsLeft) : 1;
+        const size_t room = rows * rowSize - filled_;
         z_.next_out = raw_.data() + filled_;
         z_.avail_out = static_cast<uInt>(room);
-        const uInt inBefore = z_.avail_in;
         inflate(&z_, Z_NO_FLUSH);
         const size_t produced = room - z_.avail_out;
         filled_ += produced;
         FinishRows();
         if (nextRow_ >= bm_.Height) return;
-        if (produced == 0 && z_.avail_in == inBefore) {
-            // Stuck with input left: this chunk is spent.
-            SkipCrc();
-            ReadChunkHeader();
-            if (!IsType(type_, "IDAT")) throw EInvalidGraphic(kInvalid);
-            TakeImageData();
-        }
+        if (produced > 0 && filled_ == 0) begun = false;
+        if (z_.avail_out == 0 || (z_.avail_in == 0 && held_ > 0)) continue;
+        // The begun row is not full and the chunk gives no more: the data
+        // left (only after damage or the stream's end) is dropped and the
+        // row goes on in the next chunk, which must be IDAT.
+        SkipCrc();
+        ReadChunkHeader();
+        if (!IsType(type_, "IDAT")) throw EInvalidGraphic(kInvalid);
+        TakeImageData();
+        begun = true;
     }
 }
 

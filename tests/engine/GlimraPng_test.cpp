@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -217,6 +218,102 @@ TEST(PngChunks, EmptyImagesAndMissingRows) {
     // No image data at all: the picture keeps its size and stays black.
     TBitmap none = Decode(PngFile({Ihdr(2, 2, 8, 3), {"IEND", {}}}));
     EXPECT_EQ(none.Pixels, TImageBytes(4, 0));
+}
+
+// ---- The image-data reading rule, row by row ---------------------------------
+
+// The rule for image data written out as plainly as it reads: rows are
+// inflated one at a time into a one-row buffer; at every row start, data of
+// the chunk that is used up stops the reading until the next IDAT chunk,
+// wherever that comes; a row left unfinished needs the very next chunk to be
+// IDAT. Gives "no error" with the rows (filter bytes dropped; every row uses
+// filter 0), or the message our reader must give.
+std::string ReadRowByRow(const std::vector<TPngChunk>& chunks, size_t width, size_t height,
+                         TImageBytes& pixels) {
+    z_stream z{};
+    inflateInit(&z);
+    struct TEnd {
+        z_stream* z;
+        ~TEnd() { inflateEnd(z); }
+    } end{&z};
+    pixels.assign(width * height, 0);
+    TImageBytes row(width + 1);
+    size_t next = 0;
+    for (size_t ci = 0; ci < chunks.size(); ++ci) {
+        if (chunks[ci].Type == "IEND") return "no error";
+        if (chunks[ci].Type != "IDAT" || next >= height) continue;
+        TImageBytes input = chunks[ci].Data;
+        z.next_in = input.data();
+        z.avail_in = static_cast<uInt>(input.size());
+        for (; next < height; ++next) {
+            if (z.avail_in == 0) break;
+            z.next_out = row.data();
+            z.avail_out = static_cast<uInt>(row.size());
+            inflate(&z, Z_NO_FLUSH);
+            while (z.avail_out > 0) {
+                if (++ci >= chunks.size()) return "read: Stream read error";
+                if (chunks[ci].Type != "IDAT") return "graphic: Invalid PNG Image";
+                input = chunks[ci].Data;
+                z.next_in = input.data();
+                z.avail_in = static_cast<uInt>(input.size());
+                inflate(&z, Z_NO_FLUSH);
+            }
+            std::copy(row.begin() + 1, row.end(), pixels.begin() + next * width);
+        }
+    }
+    return "read: Stream read error";
+}
+
+TEST(PngChunks, ImageDataRunningOutFollowsTheRowByRowRule) {
+    // Where the data of a chunk runs out decides what may follow it: a row
+    // start reached with the chunk used up lets any chunk come next, even
+    // when the inflater could already give more of the image from what it
+    // holds (a match reaching into the next row); a row begun with data that
+    // then runs out needs more IDAT at once. Long matches across rows, short
+    // ones, stored blocks and a damaged stream; every cut, followed by
+    // another chunk and the rest, or by the end; and every pair of cuts.
+    const size_t w = 10, h = 12;
+    std::vector<TImageBytes> streams;
+    for (int kind = 0; kind < 4; ++kind) {
+        TImageBytes raw;
+        uint32_t seed = 5;
+        for (size_t y = 0; y < h; ++y) {
+            raw.push_back(0);
+            for (size_t x = 0; x < w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                raw.push_back(kind == 1 ? static_cast<uint8_t>(seed >> 16 & 3)
+                                        : static_cast<uint8_t>((y * 3 + x) % 7));
+            }
+        }
+        streams.push_back(Deflate(raw, kind == 2 ? 0 : Z_DEFAULT_COMPRESSION));
+        if (kind == 3) streams.back()[streams.back().size() / 2] ^= 0x5A;
+    }
+    const TPngChunk ihdr = Ihdr(w, h, 8, 3), text = {"tEXt", {'a', 0, 'b'}}, iend = {"IEND", {}};
+    auto check = [&](const std::vector<TPngChunk>& chunks) {
+        TImageBytes want;
+        const std::string error = ReadRowByRow(chunks, w, h, want);
+        const TImageBytes file = PngFile(chunks);
+        ASSERT_EQ(DecodeError(file), error);
+        if (error == "no error") {
+            ASSERT_EQ(Decode(file).Pixels, want);
+        }
+    };
+    for (size_t s = 0; s < streams.size(); ++s) {
+        const TImageBytes& idat = streams[s];
+        auto piece = [&](size_t from, size_t to) {
+            return TPngChunk{"IDAT", TImageBytes(idat.begin() + from, idat.begin() + to)};
+        };
+        const size_t n = idat.size();
+        for (size_t k = 0; k <= n; ++k) {
+            SCOPED_TRACE(testing::Message() << "stream " << s << ", cut at " << k);
+            check({ihdr, piece(0, k), text, piece(k, n), iend});
+            check({ihdr, piece(0, k), iend});
+            for (size_t m = k; m <= n && s != 2; ++m) {
+                SCOPED_TRACE(testing::Message() << "and at " << m);
+                check({ihdr, piece(0, k), piece(k, m), text, piece(m, n), iend});
+            }
+        }
+    }
 }
 
 // ---- Errors -------------------------------------------------------------------
