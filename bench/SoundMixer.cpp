@@ -10,7 +10,7 @@
 #include "platform/SoundMixer.h"
 // The test fixtures' writers, compiled in here: benchmarks do not link the
 // test-support library.
-#include "support/SoundFixtures.cpp"
+#include "support/SoundFixtures.h"
 
 namespace {
 
