@@ -306,12 +306,11 @@ void TGlimraBoard::DrawWaved(int32_t x, int32_t y, TGlimraSheet& sheet, const TR
 
     ScaledClipRows(sy, dy, sh, dh, sheet.Height(), FHeight);
     if (sh <= 0 || dh <= 0 || dr - dl <= 0 || db - dt <= 0) return;
-    // A source width of 0 or less has no columns to read (only a negative
-    // zoom gets here with one).
-    if (srcW <= 0) return;
     TInk ink;
     if (!PrepareInk(sheet, Brightness, ink)) return;
-    if (period <= 0) return;
+    // A source width of 0 or less has no columns to read (a negative zoom
+    // would otherwise make columns of one).
+    if (period <= 0 || srcW <= 0) return;
 
     const int64_t spanX = dr - dl, spanY = db - dt;
     const int64_t colStep = srcW / spanX, colRest = srcW % spanX;

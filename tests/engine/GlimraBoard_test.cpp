@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -224,6 +225,50 @@ TEST(BoardModes, BrightnessIsHandedToTheSheet) {
     s.DisplayPalette[3] = 0x1111;
     b.Draw(0, 0, s, s.BoundsRect());
     EXPECT_EQ(b.ScanLine(0)[0], 0x1111);
+}
+
+TEST(BoardModes, BrightnessIsHandedOverOnlyByDrawsThatGetPastTheirChecks) {
+    // Where each drawing hands the board's brightness to the sheet: after
+    // the clipping that can leave nothing, before the checks that follow it.
+    struct {
+        const char* Name;
+        std::function<void(TGlimraBoard&, TGlimraSheet&)> Draw;
+        bool HandedOver;
+    } cases[] = {
+        {"1:1 inside", [](auto& b, auto& s) { b.Draw(1, 1, s, s.BoundsRect()); }, true},
+        {"1:1 off the board", [](auto& b, auto& s) { b.Draw(40, 1, s, s.BoundsRect()); }, false},
+        {"stretch", [](auto& b, auto& s) { b.StretchDraw(Rect(0, 0, 8, 8), s, s.BoundsRect()); },
+         true},
+        {"stretch into nothing",
+         [](auto& b, auto& s) { b.StretchDraw(Rect(0, 0, 0, 8), s, s.BoundsRect()); }, false},
+        {"stretch off the board",
+         [](auto& b, auto& s) { b.StretchDraw(Rect(-20, 0, -10, 8), s, s.BoundsRect()); }, false},
+        {"rotated, zoom 0",
+         [](auto& b, auto& s) { b.DrawRotated(4, 4, s, s.BoundsRect(), 2, 2, 10, 0.0); }, false},
+        {"rotated off the board",
+         [](auto& b, auto& s) { b.DrawRotated(-50, 4, s, s.BoundsRect(), 2, 2, 10, 1.0); }, true},
+        {"waved, period 0",
+         [](auto& b, auto& s) { b.DrawWaved(4, 4, s, s.BoundsRect(), 2, 2, 3, 0, 0, 1.0); }, true},
+        {"waved, no source columns",
+         [](auto& b, auto& s) { b.DrawWaved(4, 4, s, Rect(1, 0, 1, 4), 2, 2, 3, 32, 0, 1.0); },
+         true},
+        {"waved, no rows",
+         [](auto& b, auto& s) { b.DrawWaved(4, 4, s, Rect(0, 0, 4, 0), 2, 2, 3, 32, 0, 1.0); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGlimraSheet s;
+        s.SetSize(4, 4);
+        s.SetPaletteEntry(0, 200, 100, 50);
+        s.UpdatePalette();
+        TGlimraBoard b;
+        b.SetSize(16, 16);
+        b.Brightness = 50;
+        c.Draw(b, s);
+        EXPECT_EQ(s.Brightness, c.HandedOver ? 50 : 100);
+        EXPECT_EQ(s.DisplayPalette[0], c.HandedOver ? C565(12, 12, 3) : C565(25, 25, 6));
+    }
 }
 
 // ---- Draw and stretch ----------------------------------------------------------------
@@ -700,6 +745,75 @@ TEST(BoardKernels, EveryKernelMatchesThePixelRule) {
     }
     SetPixelKernel(before);
     EXPECT_GE(tried, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Every kernel against the portable one on random rows: every length up to
+// 70 (all the partial vector steps) and some long ones, from odd and even
+// starts, with random palettes, indices (many of them 0), board pixels and
+// weights, one ink kept over the rows of a call as the drawings keep it.
+// The indices are exactly as long as the row, so a kernel reading past
+// them shows under the address sanitizer; the board row has pixels on both
+// sides that must stay as they are.
+TEST(BoardKernels, EveryKernelGivesThePortablePixelsOnRandomRows) {
+    uint32_t seed = 20240607;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    const EPixelKernel before = PixelKernel();
+    std::vector<int> counts;
+    for (int n = 1; n <= 70; ++n) counts.push_back(n);
+    for (int n : {95, 96, 97, 127, 128, 129, 255, 320, 641}) counts.push_back(n);
+    std::vector<int> weights = {1, 2, 128, 129, 255, 256};
+    for (int i = 0; i < 4; ++i) weights.push_back(1 + static_cast<int>(next() % 255));
+
+    for (int round = 0; round < 4; ++round) {
+        uint16_t palette[256];
+        for (uint16_t& c : palette) c = static_cast<uint16_t>(next());
+        for (EPixelMode mode : {EPixelMode::Opaque, EPixelMode::Transparent, EPixelMode::Blend})
+            for (int ws : mode == EPixelMode::Blend ? weights : std::vector<int>{0}) {
+                for (int start : {0, 1, 3, 5}) {
+                    // The rows of one call: each kernel gets the same rows.
+                    std::vector<std::vector<uint8_t>> src;
+                    std::vector<std::vector<uint16_t>> under;
+                    for (int count : counts) {
+                        std::vector<uint8_t> s(static_cast<size_t>(start + count));
+                        for (uint8_t& i : s) i = next() % 4 == 0 ? 0 : static_cast<uint8_t>(next());
+                        std::vector<uint16_t> d(s.size() + 40);
+                        for (uint16_t& c : d) c = static_cast<uint16_t>(next());
+                        src.push_back(std::move(s));
+                        under.push_back(std::move(d));
+                    }
+                    std::vector<std::vector<uint16_t>> portable;
+                    for (EPixelKernel kernel :
+                         {EPixelKernel::Portable, EPixelKernel::Avx2, EPixelKernel::Avx512}) {
+                        if (!SetPixelKernel(kernel)) continue;
+                        TInk ink;
+                        ink.Palette = palette;
+                        ink.Mode = mode;
+                        ink.SrcWeight = static_cast<uint32_t>(ws);
+                        ink.DstWeight = static_cast<uint32_t>(257 - ws);
+                        for (size_t r = 0; r < counts.size(); ++r) {
+                            std::vector<uint16_t> got = under[r];
+                            PutPixelRow(got.data() + start, src[r].data() + start, counts[r], ink);
+                            for (int i = 0; i < start; ++i)
+                                ASSERT_EQ(got[i], under[r][i]) << "written before the row";
+                            for (size_t i = src[r].size(); i < got.size(); ++i)
+                                ASSERT_EQ(got[i], under[r][i]) << "written after the row";
+                            if (kernel == EPixelKernel::Portable)
+                                portable.push_back(got);
+                            else
+                                ASSERT_EQ(got, portable[r])
+                                    << "kernel " << static_cast<int>(kernel) << " mode "
+                                    << static_cast<int>(mode) << " weight " << ws << " start "
+                                    << start << " count " << counts[r];
+                        }
+                    }
+                }
+            }
+    }
+    SetPixelKernel(before);
 }
 
 }  // namespace
