@@ -71,9 +71,12 @@ class TPngReader {
     void Run();
 
   private:
-    // Reads a chunk's length and type; a length beyond the bytes left is a
-    // cut file, refused before anything is allocated for it.
     void ReadChunkHeader();
+    // A length beyond the bytes left is a cut file, refused before anything
+    // is allocated or skipped for it (the checks of a chunk's own length
+    // come first).
+    void CheckDataThere();
+    void SkipData();
     void ReadHeader();
     void ReadPalette();
     void ReadImageData();
@@ -110,7 +113,15 @@ void TPngReader::ReadChunkHeader() {
     s_.ReadBuffer(h, 8);
     len_ = Be32(h);
     std::memcpy(type_, h + 4, 4);
+}
+
+void TPngReader::CheckDataThere() {
     if (int64_t{len_} > s_.Remaining()) throw EReadError();
+}
+
+void TPngReader::SkipData() {
+    CheckDataThere();
+    s_.Seek(len_, TSeekOrigin::soCurrent);
 }
 
 void TPngReader::Run() {
@@ -130,7 +141,7 @@ void TPngReader::Run() {
             SkipCrc();
             return;
         } else {
-            s_.Seek(len_, TSeekOrigin::soCurrent);
+            SkipData();
         }
         SkipCrc();
     }
@@ -183,6 +194,7 @@ void TPngReader::ReadPalette() {
 // call may run across many rows without passing a row start at which the
 // reading would have to stop.
 void TPngReader::TakeImageData() {
+    CheckDataThere();
     input_.resize(len_);
     s_.ReadBuffer(input_.data(), len_);
     held_ = len_ > 0 ? 1 : 0;
@@ -236,7 +248,7 @@ void TPngReader::FinishRows() {
 void TPngReader::ReadImageData() {
     if (!haveHeader_) throw EInvalidGraphic(kInvalid);
     if (nextRow_ >= bm_.Height) {  // every row is there: later data is not inflated
-        s_.Seek(len_, TSeekOrigin::soCurrent);
+        SkipData();
         return;
     }
     TakeImageData();

@@ -335,6 +335,14 @@ TEST(PngErrors, RefusedFiles) {
     hugeLength[8 + 25 + 0] = 0xFF;  // the length of the chunk after IHDR
     hugeLength[8 + 25 + 1] = 0xFF;
     TImageBytes damaged = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    // A chunk's own length checks come before anything finds the file too
+    // short for that length.
+    auto hugeLengthOf = [](TImageBytes file, size_t chunkStart) {
+        file[chunkStart] = 0x7F;
+        return file;
+    };
+    const size_t afterIhdr = 8 + 25;
+    const size_t afterIdat = afterIhdr + 12 + rows.size();
 
     struct TCase {
         const char* name;
@@ -350,6 +358,25 @@ TEST(PngErrors, RefusedFiles) {
         {"palette longer than 768", PngFile({ihdr, {"PLTE", TImageBytes(771, 1)}, idat, iend}),
          "graphic: Invalid PNG Image"},
         {"end chunk with data", PngFile({ihdr, idat, {"IEND", {0}}}), "graphic: Invalid PNG Image"},
+        {"end chunk with a length past the end",
+         hugeLengthOf(PngFile({ihdr, idat, iend}), afterIdat), "graphic: Invalid PNG Image"},
+        {"second header with a length past the end",
+         hugeLengthOf(PngFile({ihdr, ihdr, idat, iend}), afterIhdr), "graphic: Invalid PNG Image"},
+        {"palette with a length past the end",
+         hugeLengthOf(PngFile({ihdr, {"PLTE", RampPalette(2)}, idat, iend}), afterIhdr),
+         "graphic: Invalid PNG Image"},
+        {"image data before the header, its length past the end",
+         hugeLengthOf(PngFile({idat, ihdr, iend}), 8), "graphic: Invalid PNG Image"},
+        {"row cut off before a chunk with a length past the end",
+         hugeLengthOf(PngFile({ihdr,
+                               {"IDAT", TImageBytes(rows.begin(), rows.begin() + 4)},
+                               {"tEXt", {1}},
+                               {"IDAT", TImageBytes(rows.begin() + 4, rows.end())},
+                               iend}),
+                      afterIhdr + 12 + 4),
+         "graphic: Invalid PNG Image"},
+        {"image data with a length past the end",
+         hugeLengthOf(PngFile({ihdr, idat, iend}), afterIhdr), "read: Stream read error"},
         {"row cut off before another chunk",
          PngFile({ihdr,
                   {"IDAT", TImageBytes(rows.begin(), rows.begin() + 4)},
