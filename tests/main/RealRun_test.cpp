@@ -119,6 +119,8 @@ void Stop(pid_t& pid) {
 class RealRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (const char* old = std::getenv("ASAN_OPTIONS")) oldAsan = old;
+        if (const char* old = std::getenv("DISPLAY")) oldDisplay = old;
         player = std::string(TESSARK_BINARY_DIR) + "/tessark";
         ASSERT_TRUE(fs::exists(player)) << player << " is not built";
         for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
@@ -130,6 +132,12 @@ class RealRunTest : public ::testing::Test {
         setenv("TESSARK_TRACE", "1", 1);
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
         err = work / "stderr.txt";
+        // Under the leak checker, the graphics driver the window system
+        // loads is unloaded before the checker runs, and the blocks it and
+        // the session bus keep cannot be told apart from leaks; the player's
+        // own code is checked for leaks in process, on the headless platform.
+        setenv("ASAN_OPTIONS",
+               ((oldAsan ? *oldAsan + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
     }
 
     void TearDown() override {
@@ -137,6 +145,11 @@ class RealRunTest : public ::testing::Test {
         Stop(wm);
         Stop(xvfb);
         unsetenv("TESSARK_TRACE");
+        if (oldAsan) {
+            setenv("ASAN_OPTIONS", oldAsan->c_str(), 1);
+        } else {
+            unsetenv("ASAN_OPTIONS");
+        }
         if (oldDisplay) {
             setenv("DISPLAY", oldDisplay->c_str(), 1);
         } else {
@@ -147,7 +160,6 @@ class RealRunTest : public ::testing::Test {
     // A virtual X server on a display number it picks itself, and a window
     // manager on it (closing a window is the window manager's work).
     bool StartDesktop() {
-        if (const char* d = std::getenv("DISPLAY")) oldDisplay = d;
         int fds[2];
         if (pipe(fds) != 0) return false;
         xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
@@ -223,7 +235,7 @@ class RealRunTest : public ::testing::Test {
 
     std::string player;
     std::string display;
-    std::optional<std::string> oldDisplay;
+    std::optional<std::string> oldDisplay, oldAsan;
     pid_t xvfb = 0, wm = 0, player_pid = 0;
     TempFolder work, game, config;
     std::string err;
