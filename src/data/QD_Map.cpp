@@ -214,6 +214,12 @@ void TQorMap::LoadFromStream(TStream& stream) {
     // Whatever the run-time state sizes from Width and Height must have been
     // able to come from the file.
     if (!SizeFits(Width, Height, limit)) throw EReadError();
+    // A file without a tile chunk, or with the size after it, would leave a
+    // layer of another size than the map, whose tiles inside the map read as
+    // outside; such a layer takes the map's size, its new tiles the fill tile.
+    for (TQorMapLayer* layer : {&LowerLayer, &UpperLayer}) {
+        if (layer->Width != Width || layer->Height != Height) layer->Resize(Width, Height);
+    }
 }
 
 void TQorMap::LoadFromFile(const std::string& path) {

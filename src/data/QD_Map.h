@@ -66,7 +66,7 @@ class TQorMap : public TQorBaseMapUnit {
     void DescribeField(int32_t id, TCatalogVarData& v, bool forReading) override;
     void Clear() override;
     // Refuses a size below 1 by 1, or one whose tiles could not fit in what
-    // is left of the stream, with EReadError.
+    // is left of the stream, with EReadError. Both layers end up the map's size.
     void LoadFromStream(TStream& stream) override;
     // Sets the layers' looping from LoopType and hands the chip set and the
     // character sheets the map uses to the graphics that draw it.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 #include "data/StreamUtils.h"
 #include "engine/RuntimeData.h"
@@ -137,9 +138,22 @@ void TQorMapTree::LoadFromStream(TStream& stream) {
     TCatalogOf<TQorMapTreeItem>::LoadFromStream(stream);
 }
 
+void TQorMapTree::Assign(TCatalog& source) {
+    if (&source == this) return;
+    TreeOrder.clear();
+    TCatalogOf<TQorMapTreeItem>::Assign(source);
+}
+
 void TQorMapTree::Clear() {
     TreeOrder.clear();
     TCatalogOf<TQorMapTreeItem>::Clear();
+}
+
+void TQorMapTree::DeleteItem(int32_t id) {
+    TQorMapTreeItem* node = FindItem(id);
+    if (node == nullptr) return;
+    std::erase(TreeOrder, node);
+    TCatalogOf<TQorMapTreeItem>::DeleteItem(id);
 }
 
 void TQorMapTree::LoadTree(TStream& stream) {

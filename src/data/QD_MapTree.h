@@ -78,7 +78,12 @@ class TQorMapTree : public TCatalogOf<TQorMapTreeItem> {
 
     // The node list alone; the order, which refers to the nodes, is emptied first.
     void LoadFromStream(TStream& stream) override;
+    // The nodes alone, as every list copies; the order, which referred to the
+    // nodes that are replaced, is emptied.
+    void Assign(TCatalog& source) override;
     void Clear();
+    // The node leaves the order too before it is freed.
+    void DeleteItem(int32_t id);
 
     // GameFolder's "Tessark.qmt".
     void Load();

@@ -139,6 +139,42 @@ TEST(QD_MapTree, FileRoundTripAndLookups) {
     EXPECT_EQ(tree.StartPosition.PartyMapId, 0);
 }
 
+TEST(QD_MapTree, OrderNeverOutlivesItsNodes) {
+    TQorMapTree tree;
+    SampleTree(tree);  // nodes 1 and 3, order 3, 1
+    tree.GetOrCreateItem(5)->Name = "Cave";
+    tree.TreeOrder.push_back(tree.FindItem(5));
+    tree.DeleteItem(3);  // 5 becomes 4
+    ASSERT_EQ(tree.TreeOrder.size(), 2u);
+    EXPECT_EQ(tree.TreeOrder[0]->Id, 1);
+    EXPECT_EQ(tree.TreeOrder[1]->Id, 4);
+    EXPECT_EQ(tree.TreeOrder[1]->Name, "Cave");
+    tree.DeleteItem(9);  // absent: nothing changes
+    EXPECT_EQ(tree.TreeOrder.size(), 2u);
+
+    TQorMapTree other;
+    SampleTree(other);
+    tree.Assign(other);  // the old nodes are gone, and so is the order naming them
+    EXPECT_TRUE(tree.TreeOrder.empty());
+    EXPECT_EQ(tree.ItemById(3)->Name, "Town");
+}
+
+TEST(QD_MapTree, EncounterOfTroopZeroIsWrittenWithoutItsChunk) {
+    struct Case {
+        int32_t troop;
+        TByteVec written;
+    };
+    for (Case c : {Case{0, Bytes({0})}, Case{1, Concat({IntChunk(1, 1), Bytes({0})})}}) {
+        TQorEncountItem entry(1);
+        EXPECT_EQ(entry.TroopId, 1);
+        entry.TroopId = c.troop;
+        EXPECT_EQ(SavedBytes(entry), c.written) << c.troop;
+        TQorEncountItem back(1);
+        LoadBytes(back, SavedBytes(entry));
+        EXPECT_EQ(back.TroopId, 1);
+    }
+}
+
 TEST(QD_MapTree, DamagedFilesAreRefused) {
     TQorMapTree written;
     TByteVec good = TreeBytes(SampleTree(written));

@@ -123,6 +123,36 @@ TEST(QD_Map, SizesThatCannotComeFromTheFileAreRefused) {
     EXPECT_EQ(map.Width, 40);
 }
 
+TEST(QD_Map, LayersTakeTheMapSizeWhateverTheChunks) {
+    TByteVec tiles(20 * 15 * 2, 0);
+    tiles[0] = 7;  // (0, 0)
+    struct Case {
+        const char* what;
+        TByteVec bytes;
+        int32_t lowerAtOrigin;
+    };
+    std::vector<Case> cases = {
+        // Padded so that the tiles the size asks for could have been in the file.
+        {"no tile chunks", Concat({MapRecord({IntChunk(2, 30), IntChunk(3, 20)}), TByteVec(2400)}),
+         0},
+        {"size after the tiles",
+         Concat(
+             {MapRecord({RawChunk(71, tiles), IntChunk(2, 30), IntChunk(3, 20)}), TByteVec(2400)}),
+         7},
+    };
+    for (auto& c : cases) {
+        R map(1);
+        LoadBytes(map, c.bytes);
+        for (TQorMapLayer* layer : {&map.LowerLayer, &map.UpperLayer}) {
+            EXPECT_EQ(layer->Width, 30) << c.what;
+            EXPECT_EQ(layer->Height, 20) << c.what;
+        }
+        EXPECT_EQ(map.LowerLayer.GetTile(0, 0), c.lowerAtOrigin) << c.what;
+        EXPECT_EQ(map.LowerLayer.GetTile(29, 19), 0) << c.what;
+        EXPECT_EQ(map.UpperLayer.GetTile(29, 19), 10000) << c.what;
+    }
+}
+
 TEST(QD_Map, LayerResizeKeepsTheOverlapAndFills) {
     TQorMapLayer layer;
     layer.FillTile = 9;
