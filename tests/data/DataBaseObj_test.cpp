@@ -114,6 +114,22 @@ TEST(DataBaseObj, DamagedFilesRaiseTheReadError) {
     }
 }
 
+TEST(DataBaseObj, WriterFramesChunks11To25AscendingWithoutTerminator) {
+    TQorDataBase db;
+    TByteVec bytes = DataBaseBytes(db);
+    TBytesStream s(bytes.data(), bytes.size());
+    EXPECT_EQ(ReadBerString(s), "QorDataBase");
+    std::vector<int32_t> ids;
+    while (s.Position() < s.Size()) {
+        ids.push_back(ReadBerInt(s));
+        s.Seek(ReadBerLength(s), TSeekOrigin::soCurrent);
+    }
+    std::vector<int32_t> want;
+    for (int32_t id = 11; id <= 25; ++id) want.push_back(id);
+    EXPECT_EQ(ids, want);
+    EXPECT_EQ(s.Position(), s.Size());
+}
+
 TEST(DataBaseObj, WritingCutsTablesToTheDatabasesLists) {
     TGameFolderWriter game;
     game.Db->Conditions->GetOrCreateItem(2);
