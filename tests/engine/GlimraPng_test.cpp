@@ -270,45 +270,54 @@ TEST(PngChunks, ImageDataRunningOutFollowsTheRowByRowRule) {
     // when the inflater could already give more of the image from what it
     // holds (a match reaching into the next row); a row begun with data that
     // then runs out needs more IDAT at once. Long matches across rows, short
-    // ones, stored blocks and a damaged stream; every cut, followed by
-    // another chunk and the rest, or by the end; and every pair of cuts.
-    const size_t w = 10, h = 12;
-    std::vector<TImageBytes> streams;
-    for (int kind = 0; kind < 4; ++kind) {
+    // ones, stored blocks, a damaged stream, and rows too wide for many to be
+    // inflated at once; every cut, followed by another chunk and the rest,
+    // or by the end; and for the small ones every pair of cuts.
+    struct TStreamCase {
+        size_t W, H;
+        TImageBytes Data;
+        bool Pairs;
+    };
+    std::vector<TStreamCase> streams;
+    for (int kind = 0; kind < 5; ++kind) {
+        const size_t w = kind == 4 ? 9000 : 10, h = 12;
         TImageBytes raw;
         uint32_t seed = 5;
         for (size_t y = 0; y < h; ++y) {
             raw.push_back(0);
             for (size_t x = 0; x < w; ++x) {
                 seed = seed * 1103515245u + 12345u;
-                raw.push_back(kind == 1 ? static_cast<uint8_t>(seed >> 16 & 3)
-                                        : static_cast<uint8_t>((y * 3 + x) % 7));
+                raw.push_back(kind == 1   ? static_cast<uint8_t>(seed >> 16 & 3)
+                              : kind == 4 ? static_cast<uint8_t>((y * 5 + x) % 13 ^ x / 1000)
+                                          : static_cast<uint8_t>((y * 3 + x) % 7));
             }
         }
-        streams.push_back(Deflate(raw, kind == 2 ? 0 : Z_DEFAULT_COMPRESSION));
-        if (kind == 3) streams.back()[streams.back().size() / 2] ^= 0x5A;
+        TImageBytes data = Deflate(raw, kind == 2 ? 0 : Z_DEFAULT_COMPRESSION);
+        if (kind == 3) data[data.size() / 2] ^= 0x5A;
+        streams.push_back({w, h, data, kind != 2 && kind != 4});
     }
-    const TPngChunk ihdr = Ihdr(w, h, 8, 3), text = {"tEXt", {'a', 0, 'b'}}, iend = {"IEND", {}};
-    auto check = [&](const std::vector<TPngChunk>& chunks) {
-        TImageBytes want;
-        const std::string error = ReadRowByRow(chunks, w, h, want);
-        const TImageBytes file = PngFile(chunks);
-        ASSERT_EQ(DecodeError(file), error);
-        if (error == "no error") {
-            ASSERT_EQ(Decode(file).Pixels, want);
-        }
-    };
+    const TPngChunk text = {"tEXt", {'a', 0, 'b'}}, iend = {"IEND", {}};
     for (size_t s = 0; s < streams.size(); ++s) {
-        const TImageBytes& idat = streams[s];
+        const TStreamCase& c = streams[s];
+        const TPngChunk ihdr = Ihdr(static_cast<uint32_t>(c.W), static_cast<uint32_t>(c.H), 8, 3);
         auto piece = [&](size_t from, size_t to) {
-            return TPngChunk{"IDAT", TImageBytes(idat.begin() + from, idat.begin() + to)};
+            return TPngChunk{"IDAT", TImageBytes(c.Data.begin() + from, c.Data.begin() + to)};
         };
-        const size_t n = idat.size();
+        auto check = [&](const std::vector<TPngChunk>& chunks) {
+            TImageBytes want;
+            const std::string error = ReadRowByRow(chunks, c.W, c.H, want);
+            const TImageBytes file = PngFile(chunks);
+            ASSERT_EQ(DecodeError(file), error);
+            if (error == "no error") {
+                ASSERT_EQ(Decode(file).Pixels, want);
+            }
+        };
+        const size_t n = c.Data.size();
         for (size_t k = 0; k <= n; ++k) {
             SCOPED_TRACE(testing::Message() << "stream " << s << ", cut at " << k);
             check({ihdr, piece(0, k), text, piece(k, n), iend});
             check({ihdr, piece(0, k), iend});
-            for (size_t m = k; m <= n && s != 2; ++m) {
+            for (size_t m = k; m <= n && c.Pairs; ++m) {
                 SCOPED_TRACE(testing::Message() << "and at " << m);
                 check({ihdr, piece(0, k), piece(k, m), text, piece(m, n), iend});
             }
