@@ -129,6 +129,68 @@ TEST(Xyz, RefusedFiles) {
     for (const TCase& c : cases) EXPECT_EQ(DecodeError(c.file), c.error) << c.name;
 }
 
+// The reading rule as one call: the whole rest of the file as input, room
+// for the palette and the pixels, and a single inflation asked to finish;
+// any negative result is the error, a stream ending early leaves zeros.
+std::string InflateOnce(const TImageBytes& file, TImageBytes& content) {
+    const size_t w = file[4] | file[5] << 8, h = file[6] | file[7] << 8;
+    content.assign(768 + w * h, 0);
+    TImageBytes input(file.begin() + 8, file.end());
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = input.data();
+    z.avail_in = static_cast<uInt>(input.size());
+    z.next_out = content.data();
+    z.avail_out = static_cast<uInt>(content.size());
+    const int ret = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return ret < 0 ? "general: Zlib Error" : "no error";
+}
+
+TEST(Xyz, ReadingInPiecesEndsAsOneFinishingInflation) {
+    // The reader feeds a large file in pieces; it must end as one call with
+    // all the input would: for a small file cut at every byte or with bytes
+    // after the stream, and for one whose stream is longer than a piece,
+    // cut around the piece ends or holding more than the image.
+    TImageBytes small = RampPalette();
+    small.resize(768 + 6 * 5, 7);
+    TBitmap big = PatternBitmap(320, 240, 8, 11);  // barely compresses: over 64 KiB
+    TImageBytes bigContent = RampPalette();
+    bigContent.insert(bigContent.end(), big.Pixels.begin(), big.Pixels.end());
+    std::vector<TImageBytes> files;
+    const TImageBytes smallFile = XyzFile(6, 5, small);
+    for (size_t k = 8; k <= smallFile.size(); ++k)
+        files.emplace_back(smallFile.begin(), smallFile.begin() + k);
+    TImageBytes trailing = smallFile;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    files.push_back(trailing);
+    const TImageBytes bigFile = XyzFile(320, 240, bigContent);
+    ASSERT_GT(bigFile.size(), 8u + 65536u);
+    files.push_back(bigFile);
+    for (size_t cut : {size_t{65535}, size_t{65536}, size_t{65537}, bigFile.size() - 8 - 5})
+        files.emplace_back(bigFile.begin(), bigFile.begin() + 8 + cut);
+    TImageBytes tooMuch = bigContent;
+    tooMuch.push_back(0);
+    files.push_back(XyzFile(320, 240, tooMuch));
+    TImageBytes bigShort(bigContent.begin(), bigContent.end() - 100);
+    files.push_back(XyzFile(320, 240, bigShort));
+
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "file " << i << " of " << files[i].size() << " bytes");
+        TImageBytes content;
+        const std::string error = InflateOnce(files[i], content);
+        ASSERT_EQ(DecodeError(files[i]), error);
+        if (error != "no error") continue;
+        TBitmap bm = Decode(files[i]);
+        EXPECT_EQ(bm.Pixels, TImageBytes(content.begin() + 768, content.end()));
+        for (int e = 0; e < 256; ++e) {
+            ASSERT_EQ(bm.Palette[e].Red, content[3 * e]);
+            ASSERT_EQ(bm.Palette[e].Green, content[3 * e + 1]);
+            ASSERT_EQ(bm.Palette[e].Blue, content[3 * e + 2]);
+        }
+    }
+}
+
 TEST(Xyz, WriterRefusesWhatTheFormatCannotHold) {
     TMemoryStream out;
     TBitmap rgb = PatternBitmap(2, 2, 24);
