@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/GlimraDraw.h"
@@ -69,6 +73,137 @@ TEST_F(SystemStateTest, ClearedRecordWritesExactly) {
     }
     want.push_back(0);
     EXPECT_EQ(SavedBytes(sys), want);
+}
+
+// A saved record as chunk id -> payload (ids are unique and ascending).
+std::map<int32_t, TByteVec> Chunks(const TByteVec& bytes) {
+    std::map<int32_t, TByteVec> chunks;
+    size_t pos = 0;
+    const auto ber = [&] {
+        uint32_t v = 0;
+        while (pos < bytes.size()) {
+            const uint8_t b = bytes[pos++];
+            v = (v << 7) | (b & 0x7F);
+            if ((b & 0x80) == 0) break;
+        }
+        return static_cast<int32_t>(v);
+    };
+    int32_t last = 0;
+    for (;;) {
+        const int32_t id = ber();
+        if (id == 0) break;
+        EXPECT_GT(id, last) << "chunks out of order";
+        last = id;
+        const auto length = static_cast<size_t>(ber());
+        EXPECT_LE(pos + length, bytes.size());
+        chunks[id] = TByteVec(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(pos + length));
+        pos += length;
+    }
+    EXPECT_EQ(pos, bytes.size()) << "bytes after the terminator";
+    return chunks;
+}
+
+// Each field away from its start value shows up under its own chunk id in
+// its own form, and nowhere else; a record loaded from it writes the same.
+TEST_F(SystemStateTest, EveryFieldHasItsChunk) {
+    using TChange = std::map<int32_t, TByteVec>;
+    struct Case {
+        const char* what;
+        std::function<void(TQorgSystem&)> set;
+        TChange chunks;
+    };
+    const TByteVec nameX = Bytes({1, 1, 'X', 0});
+    std::vector<Case> cases = {
+        {"scene", [](TQorgSystem& s) { s.Scene = 6; }, {{1, Bytes({6})}}},
+        {"frames", [](TQorgSystem& s) { s.FrameCount = 300; }, {{11, Bytes({0x82, 0x2C})}}},
+        {"graphic name",
+         [](TQorgSystem& s) { s.GraphicOverrideName = "Skin"; },
+         {{21, TextBytes("Skin")}}},
+        {"graphic option", [](TQorgSystem& s) { s.GraphicOverrideOption = 1; }, {{22, Bytes({1})}}},
+        {"graphic font", [](TQorgSystem& s) { s.GraphicOverrideFont = 1; }, {{23, Bytes({1})}}},
+        {"switches",
+         [](TQorgSystem& s) { s.SetSwitch(2, 1); },
+         {{31, Bytes({2})}, {32, Bytes({0, 1})}}},
+        {"variables",
+         [](TQorgSystem& s) { s.SetVariable(1, -2); },
+         {{33, Bytes({1})}, {34, Bytes({0xFE, 0xFF, 0xFF, 0xFF})}}},
+        {"transparent", [](TQorgSystem& s) { s.MessageTransparent = 1; }, {{41, Bytes({1})}}},
+        {"position", [](TQorgSystem& s) { s.MessagePosition = 0; }, {{42, Bytes({0})}}},
+        {"avoid hero", [](TQorgSystem& s) { s.MessageAvoidHero = false; }, {{43, Bytes({0})}}},
+        {"events continue",
+         [](TQorgSystem& s) { s.MessageEventsContinue = true; },
+         {{44, Bytes({1})}}},
+        {"face name", [](TQorgSystem& s) { s.FaceName = "Hero"; }, {{51, TextBytes("Hero")}}},
+        {"face index", [](TQorgSystem& s) { s.FaceIndex = 5; }, {{52, Bytes({5})}}},
+        {"face right", [](TQorgSystem& s) { s.FaceRight = 1; }, {{53, Bytes({1})}}},
+        {"face mirrored", [](TQorgSystem& s) { s.FaceMirrored = true; }, {{54, Bytes({1})}}},
+        {"show face", [](TQorgSystem& s) { s.ShowFace = true; }, {{55, Bytes({1})}}},
+        {"music stopped", [](TQorgSystem& s) { s.MusicStopped = true; }, {{61, Bytes({1})}}},
+        {"teleport allowed",
+         [](TQorgSystem& s) { s.TeleportAllowed = false; },
+         {{121, Bytes({0})}}},
+        {"escape allowed", [](TQorgSystem& s) { s.EscapeAllowed = false; }, {{122, Bytes({0})}}},
+        {"save allowed", [](TQorgSystem& s) { s.SaveAllowed = false; }, {{123, Bytes({0})}}},
+        {"menu allowed", [](TQorgSystem& s) { s.MenuAllowed = false; }, {{124, Bytes({0})}}},
+        {"battle background",
+         [](TQorgSystem& s) { s.MapBattleBackground = "Cave"; },
+         {{125, TextBytes("Cave")}}},
+        {"save count", [](TQorgSystem& s) { s.SaveCount = 4; }, {{131, Bytes({4})}}},
+        {"last slot", [](TQorgSystem& s) { s.LastSaveSlot = 9; }, {{132, Bytes({9})}}},
+    };
+    const std::pair<int32_t, TQorMusic TQorgSystem::*> musics[] = {
+        {71, &TQorgSystem::TitleMusicOverride},     {72, &TQorgSystem::BattleMusicOverride},
+        {73, &TQorgSystem::BattleEndMusicOverride}, {74, &TQorgSystem::InnMusicOverride},
+        {75, &TQorgSystem::CurrentMusic},           {76, &TQorgSystem::VehicleMapMusic},
+        {77, &TQorgSystem::PreBattleMusic},         {78, &TQorgSystem::MemorizedMusic},
+        {79, &TQorgSystem::BoatMusicOverride},      {80, &TQorgSystem::ShipMusicOverride},
+        {81, &TQorgSystem::AirshipMusicOverride},   {82, &TQorgSystem::GameOverMusicOverride},
+    };
+    for (const auto& [id, field] : musics)
+        cases.push_back({"music",
+                         [field = field](TQorgSystem& s) { (s.*field).FileName = "X"; },
+                         {{id, nameX}}});
+    TQorSound TQorgSystem::*const sounds[] = {
+        &TQorgSystem::CursorSoundOverride,        &TQorgSystem::DecisionSoundOverride,
+        &TQorgSystem::CancelSoundOverride,        &TQorgSystem::BuzzerSoundOverride,
+        &TQorgSystem::BattleStartSoundOverride,   &TQorgSystem::EscapeSoundOverride,
+        &TQorgSystem::EnemyAttackSoundOverride,   &TQorgSystem::EnemyDamagedSoundOverride,
+        &TQorgSystem::AllyDamagedSoundOverride,   &TQorgSystem::EvasionSoundOverride,
+        &TQorgSystem::EnemyDefeatedSoundOverride, &TQorgSystem::ItemUseSoundOverride,
+    };
+    for (int32_t k = 0; k < 12; ++k)
+        cases.push_back({"sound",
+                         [field = sounds[k]](TQorgSystem& s) { (s.*field).FileName = "X"; },
+                         {{91 + k, nameX}}});
+    uint8_t TQorgSystem::*const transitions[] = {
+        &TQorgSystem::TeleportEraseOverride,    &TQorgSystem::TeleportShowOverride,
+        &TQorgSystem::BattleStartEraseOverride, &TQorgSystem::BattleStartShowOverride,
+        &TQorgSystem::BattleEndEraseOverride,   &TQorgSystem::BattleEndShowOverride,
+    };
+    for (int32_t k = 0; k < 6; ++k)
+        cases.push_back({"transition",
+                         [field = transitions[k]](TQorgSystem& s) { s.*field = 7; },
+                         {{111 + k, Bytes({7})}}});
+
+    // Loading rebuilds the graphic and the face, so their files must be there.
+    const std::string picture = PngBytes(Picture(192, 192, [](int32_t, int32_t) { return 1; }));
+    env.game.Write("System/Skin.png", picture);
+    env.game.Write("FaceSet/Hero.png", picture);
+    TQorgSystem cleared;
+    const std::map<int32_t, TByteVec> start = Chunks(SavedBytes(cleared));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << " " << c.chunks.begin()->first);
+        TQorgSystem sys;
+        c.set(sys);
+        const TByteVec saved = SavedBytes(sys);
+        std::map<int32_t, TByteVec> want = start;
+        for (const auto& [id, payload] : c.chunks) want[id] = payload;
+        EXPECT_EQ(Chunks(saved), want);
+        TQorgSystem loaded;
+        LoadBytes(loaded, saved);
+        EXPECT_EQ(SavedBytes(loaded), saved);
+    }
 }
 
 TEST_F(SystemStateTest, EveryFieldSurvivesSaveAndLoad) {

@@ -635,8 +635,16 @@ TEST_F(SceneBaseTest, WhatDrawsWhileLagging) {
         for (bool show : {true, false}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << (show ? " show" : " erase"));
             lagWaits = 0;
+            RandSeed = 4242;
             RunCoded(show, kind, axY);
             EXPECT_EQ(lagWaits, 41);
+            // The dissolves still draw their order; the mosaic, which draws
+            // only its frames' pictures, draws nothing.
+            const int draws = kind == trDissolve ? 4800 : kind <= trDissolveUp ? 3200 : 0;
+            const uint32_t after = RandSeed;
+            RandSeed = 4242;
+            for (int d = 0; d < draws; ++d) Random(1);
+            EXPECT_EQ(after, RandSeed);
             EXPECT_TRUE(presented.empty());
             const TGlimraBoard& want = kind <= trOpeningRect ? scene.AfterBoard : scene.BeforeBoard;
             EXPECT_EQ(Pixels(ScreenBoard()), Pixels(want));
