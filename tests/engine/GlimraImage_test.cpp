@@ -6,21 +6,15 @@
 #include "engine/GlimraXyz.h"
 #include "engine/ImageBytes.h"
 #include "engine/LibPng.h"
+#include "support/ImageDecode.h"
 
 namespace {
 
 std::string LoadError(const TImageBytes& file) {
-    try {
+    return RaisedError([&] {
         TBitmap bm;
         ReadImageBytes(bm, file.data(), file.size());
-    } catch (const EInvalidGraphic& e) {
-        return std::string("graphic: ") + e.what();
-    } catch (const EReadError& e) {
-        return std::string("read: ") + e.what();
-    } catch (const Exception& e) {
-        return std::string("general: ") + e.what();
-    }
-    return "no error";
+    });
 }
 
 template <class Writer>

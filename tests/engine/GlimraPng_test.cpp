@@ -8,28 +8,16 @@
 #include <functional>
 
 #include "engine/ImageBytes.h"
+#include "support/ImageDecode.h"
 
 namespace {
 
 TBitmap Decode(const TImageBytes& file) {
-    TBitmap bm;
-    TBytesStream s(file.data(), file.size());
-    ReadPng(bm, s);
-    return bm;
+    return DecodeWith(ReadPng, file);
 }
 
-// The message of whatever a decode raised, prefixed by its kind.
 std::string DecodeError(const TImageBytes& file) {
-    try {
-        Decode(file);
-    } catch (const EInvalidGraphic& e) {
-        return std::string("graphic: ") + e.what();
-    } catch (const EReadError& e) {
-        return std::string("read: ") + e.what();
-    } catch (const Exception& e) {
-        return std::string("general: ") + e.what();
-    }
-    return "no error";
+    return RaisedError([&] { Decode(file); });
 }
 
 // Rows of filter byte + data, filtered by the test's own encoder so that

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ImageBytes.h"
+#include "support/ImageDecode.h"
 
 namespace {
 
@@ -21,23 +22,11 @@ TImageBytes XyzFile(int width, int height, const TImageBytes& content) {
 }
 
 TBitmap Decode(const TImageBytes& file) {
-    TBitmap bm;
-    TBytesStream s(file.data(), file.size());
-    ReadXyz(bm, s);
-    return bm;
+    return DecodeWith(ReadXyz, file);
 }
 
 std::string DecodeError(const TImageBytes& file) {
-    try {
-        Decode(file);
-    } catch (const EInvalidGraphic& e) {
-        return std::string("graphic: ") + e.what();
-    } catch (const EReadError& e) {
-        return std::string("read: ") + e.what();
-    } catch (const Exception& e) {
-        return std::string("general: ") + e.what();
-    }
-    return "no error";
+    return RaisedError([&] { Decode(file); });
 }
 
 TEST(Xyz, HandMadeFileGivesPaletteAndRowsFromTheTop) {

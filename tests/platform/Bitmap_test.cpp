@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ImageDecode.h"
+
 namespace {
 
 using TBytes = std::vector<uint8_t>;
@@ -61,21 +63,11 @@ TBytes BitmapFile(const THeader& h, const TBytes& data) {
 }
 
 TBitmap Decode(const TBytes& file) {
-    TBitmap bm;
-    TBytesStream s(file.data(), file.size());
-    ReadBitmap(bm, s);
-    return bm;
+    return DecodeWith(ReadBitmap, file);
 }
 
 std::string DecodeError(const TBytes& file) {
-    try {
-        Decode(file);
-    } catch (const EInvalidGraphic& e) {
-        return std::string("graphic: ") + e.what();
-    } catch (const EReadError& e) {
-        return std::string("read: ") + e.what();
-    }
-    return "no error";
+    return RaisedError([&] { Decode(file); });
 }
 
 TBitmap Pattern(int32_t w, int32_t h, int colors) {
