@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "DemoPictures.h"
-#include "engine/GlimraPng.h"
 #include "gamewriter/GameWriter.h"
 #include "platform/Bitmap.h"
-#include "platform/Streams.h"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +22,6 @@ namespace {
 
 constexpr int32_t kMapWidth = 20;
 constexpr int32_t kMapHeight = 15;
-
-void WritePicture(const fs::path& folder, const std::string& sub, const std::string& name,
-                  const TBitmap& b) {
-    fs::create_directories(folder / sub);
-    TMemoryStream m;
-    WritePng(b, m);
-    m.SaveToFile((folder / sub / (name + ".png")).string());
-}
 
 // ---- Pictures of our own: an 8-bit canvas with a few colour ramps -----------
 
@@ -201,15 +191,7 @@ bool InPond(int32_t x, int32_t y) {
 }
 
 TNeighbours Around(int32_t x, int32_t y, bool (*same)(int32_t, int32_t)) {
-    auto s = [&](int32_t dx, int32_t dy) {
-        const int32_t nx = x + dx, ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= kMapWidth || ny >= kMapHeight) return true;
-        return same(nx, ny);
-    };
-    TNeighbours n;
-    n.N = s(0, -1), n.E = s(1, 0), n.S = s(0, 1), n.W = s(-1, 0);
-    n.NE = s(1, -1), n.SE = s(1, 1), n.SW = s(-1, 1), n.NW = s(-1, -1);
-    return n;
+    return AreaNeighbours(x, y, kMapWidth, kMapHeight, same);
 }
 
 uint16_t LowerTile(int32_t x, int32_t y) {
@@ -317,10 +299,7 @@ void MakeDemoGame(const fs::path& folder) {
     std::ofstream(folder / "Tessark.ini", std::ios::binary)
         << "[Tessark]\r\nGameTitle=Tessark Demo\r\nFullPackageFlag=1\r\n";
 
-    WritePicture(folder, "ChipSet", "DemoTiles", DemoChipSetPicture());
-    WritePicture(folder, "CharSet", "People", DemoCharSetPicture());
-    WritePicture(folder, "System", "DemoSkin", DemoSkinPicture());
-    WritePicture(folder, "Battle", "Burst", DemoBattlePicture());
+    WriteDemoPictures(folder);
     WritePicture(folder, "Title", "Title", TitlePicture());
     WritePicture(folder, "GameOver", "GameOver", GameOverPicture());
     WritePicture(folder, "Backdrop", "Meadow", BackdropPicture());

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "engine/GR_ChipSet.h"
+#include "engine/GlimraPng.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -504,4 +506,32 @@ int32_t AutotilePattern(const TNeighbours& n) {
         default:
             return 46;
     }
+}
+
+TNeighbours AreaNeighbours(int32_t x, int32_t y, int32_t width, int32_t height,
+                           bool (*same)(int32_t, int32_t)) {
+    auto s = [&](int32_t dx, int32_t dy) {
+        const int32_t nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= width || ny >= height) return true;
+        return same(nx, ny);
+    };
+    TNeighbours n;
+    n.N = s(0, -1), n.E = s(1, 0), n.S = s(0, 1), n.W = s(-1, 0);
+    n.NE = s(1, -1), n.SE = s(1, 1), n.SW = s(-1, 1), n.NW = s(-1, -1);
+    return n;
+}
+
+void WritePicture(const std::filesystem::path& folder, const std::string& sub,
+                  const std::string& name, const TBitmap& b) {
+    std::filesystem::create_directories(folder / sub);
+    TMemoryStream m;
+    WritePng(b, m);
+    m.SaveToFile((folder / sub / (name + ".png")).string());
+}
+
+void WriteDemoPictures(const std::filesystem::path& folder) {
+    WritePicture(folder, "ChipSet", "DemoTiles", DemoChipSetPicture());
+    WritePicture(folder, "CharSet", "People", DemoCharSetPicture());
+    WritePicture(folder, "System", "DemoSkin", DemoSkinPicture());
+    WritePicture(folder, "Battle", "Burst", DemoBattlePicture());
 }

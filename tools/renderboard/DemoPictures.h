@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "platform/Bitmap.h"
 
@@ -27,3 +29,14 @@ struct TNeighbours {
 };
 // The pattern (0 to 46) of an autotile with these neighbours.
 int32_t AutotilePattern(const TNeighbours& n);
+// The neighbours of (x, y) on a width x height map that `same` puts in its
+// area; the map's border counts as the same area, as editors draw it.
+TNeighbours AreaNeighbours(int32_t x, int32_t y, int32_t width, int32_t height,
+                           bool (*same)(int32_t, int32_t));
+
+// Writes `b` as folder/sub/name.png, making the sub-folder when missing.
+void WritePicture(const std::filesystem::path& folder, const std::string& sub,
+                  const std::string& name, const TBitmap& b);
+// The four pictures above under the names the demo games use: ChipSet
+// "DemoTiles", CharSet "People", System "DemoSkin" and Battle "Burst".
+void WriteDemoPictures(const std::filesystem::path& folder);

@@ -50,14 +50,6 @@ struct TOptions {
     std::string Demo;
 };
 
-void WritePicture(const fs::path& folder, const std::string& sub, const std::string& name,
-                  const TBitmap& b) {
-    fs::create_directories(folder / sub);
-    TMemoryStream m;
-    WritePng(b, m);
-    m.SaveToFile((folder / sub / (name + ".png")).string());
-}
-
 // ---- The demo game ------------------------------------------------------------
 
 bool InLake(int32_t x, int32_t y) {
@@ -79,16 +71,7 @@ bool OnPlaza(int32_t x, int32_t y) {
 }
 
 TNeighbours NeighboursOf(int32_t x, int32_t y, bool (*same)(int32_t, int32_t)) {
-    // The map's border counts as the same area, as editors draw it.
-    auto s = [&](int32_t dx, int32_t dy) {
-        const int32_t nx = x + dx, ny = y + dy;
-        if (nx < 0 || ny < 0 || nx >= 20 || ny >= 15) return true;
-        return same(nx, ny);
-    };
-    TNeighbours n;
-    n.N = s(0, -1), n.E = s(1, 0), n.S = s(0, 1), n.W = s(-1, 0);
-    n.NE = s(1, -1), n.SE = s(1, 1), n.SW = s(-1, 1), n.NW = s(-1, -1);
-    return n;
+    return AreaNeighbours(x, y, 20, 15, same);
 }
 
 uint16_t DemoLowerTile(int32_t x, int32_t y) {
@@ -175,10 +158,7 @@ void MakeDemoGame(const fs::path& folder) {
     }
     game.Write(folder.string());
 
-    WritePicture(folder, "ChipSet", "DemoTiles", DemoChipSetPicture());
-    WritePicture(folder, "CharSet", "People", DemoCharSetPicture());
-    WritePicture(folder, "System", "DemoSkin", DemoSkinPicture());
-    WritePicture(folder, "Battle", "Burst", DemoBattlePicture());
+    WriteDemoPictures(folder);
 }
 
 // ---- Rendering --------------------------------------------------------------------
