@@ -280,16 +280,7 @@ void MakeDemoGame(const fs::path& folder) {
         int32_t X, Y, Index, Direction;
     };
     const Figure figures[] = {{6, 6, 2, 2}, {12, 8, 3, 1}, {15, 5, 4, 2}};
-    for (const Figure& f : figures) {
-        TQorEventItem* e = map.Events.AddItem();
-        e->X = f.X;
-        e->Y = f.Y;
-        TQorEventPageItem* page = e->Pages.GetOrCreateItem(1);
-        page->GraphicName = "People";
-        page->GraphicIndex = f.Index;
-        page->Direction = static_cast<uint8_t>(f.Direction);
-        page->Pattern = 1;
-    }
+    for (const Figure& f : figures) AddFigure(map, f.X, f.Y, f.Index, f.Direction, 1);
     game.Tree.ItemById(1)->Name = "Meadow";
     game.Tree.StartPosition.PartyMapId = 1;
     game.Tree.StartPosition.PartyX = 9;

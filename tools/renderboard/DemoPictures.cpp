@@ -535,3 +535,16 @@ void WriteDemoPictures(const std::filesystem::path& folder) {
     WritePicture(folder, "System", "DemoSkin", DemoSkinPicture());
     WritePicture(folder, "Battle", "Burst", DemoBattlePicture());
 }
+
+TQorEventPageItem* AddFigure(TQorMap& map, int32_t x, int32_t y, int32_t index, int32_t direction,
+                             int32_t pattern) {
+    TQorEventItem* e = map.Events.AddItem();
+    e->X = x;
+    e->Y = y;
+    TQorEventPageItem* page = e->Pages.GetOrCreateItem(1);
+    page->GraphicName = "People";
+    page->GraphicIndex = index;
+    page->Direction = static_cast<uint8_t>(direction);
+    page->Pattern = pattern;
+    return page;
+}

@@ -1,13 +1,15 @@
 // Made-up pictures of a small demo game, drawn in code: a tile set, a
 // character sheet, a system skin and a battle-animation picture, all on one
 // palette, plus the autotile pattern rule that picks a water or terrain
-// tile's pattern from its neighbours.
+// tile's pattern from its neighbours, and the pieces both demo tools use to
+// write their game: the pictures into the folder and figures onto the map.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include "data/QD_Map.h"
 #include "platform/Bitmap.h"
 
 // 480 x 256: water (kinds 0 to 2 with three frames each), three animated
@@ -40,3 +42,8 @@ void WritePicture(const std::filesystem::path& folder, const std::string& sub,
 // The four pictures above under the names the demo games use: ChipSet
 // "DemoTiles", CharSet "People", System "DemoSkin" and Battle "Burst".
 void WriteDemoPictures(const std::filesystem::path& folder);
+
+// An event on `map` showing figure `index` of the "People" sheet at (x, y);
+// its first page is returned for any further settings.
+TQorEventPageItem* AddFigure(TQorMap& map, int32_t x, int32_t y, int32_t index, int32_t direction,
+                             int32_t pattern);

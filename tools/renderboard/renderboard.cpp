@@ -145,17 +145,8 @@ void MakeDemoGame(const fs::path& folder) {
         {10, 6, 0, 2, 1, 0}, {9, 8, 1, 1, 0, 0}, {16, 3, 2, 2, 2, 0}, {18, 4, 3, 3, 1, 0},
         {14, 2, 4, 0, 1, 0}, {4, 7, 5, 2, 0, 1}, {11, 9, 6, 1, 1, 0}, {17, 8, 7, 3, 2, 0},
     };
-    for (const Figure& f : figures) {
-        TQorEventItem* e = map.Events.AddItem();
-        e->X = f.X;
-        e->Y = f.Y;
-        TQorEventPageItem* page = e->Pages.GetOrCreateItem(1);
-        page->GraphicName = "People";
-        page->GraphicIndex = f.Index;
-        page->Direction = static_cast<uint8_t>(f.Direction);
-        page->Pattern = f.Pattern;
-        page->Transparent = f.Transparent;
-    }
+    for (const Figure& f : figures)
+        AddFigure(map, f.X, f.Y, f.Index, f.Direction, f.Pattern)->Transparent = f.Transparent;
     game.Write(folder.string());
 
     WriteDemoPictures(folder);
