@@ -9,16 +9,13 @@
 
 #include "engine/GlimraPng.h"
 #include "engine/LibPng.h"
+#include "pictures/PictureCanvas.h"
 
 namespace {
 
 // Flat areas, gradients and a little noise, like drawn game graphics.
 TBitmap Picture(int w, int h) {
-    TBitmap bm;
-    bm.Width = w;
-    bm.Height = h;
-    bm.BitsPerPixel = 8;
-    bm.PaletteCount = 256;
+    TBitmap bm = BlankPicture(w, h);
     for (int i = 0; i < 256; ++i)
         bm.Palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3),
                          static_cast<uint8_t>(255 - i), 0};
@@ -31,7 +28,7 @@ TBitmap Picture(int w, int h) {
                         : block == 1 ? static_cast<uint8_t>(x % 16 + y % 16)
                         : block == 2 ? static_cast<uint8_t>(40 + (seed >> 28))
                                      : static_cast<uint8_t>((x * y) >> 4);
-            bm.Pixels.push_back(v);
+            bm.Pixels[static_cast<size_t>(y) * w + x] = v;
         }
     return bm;
 }

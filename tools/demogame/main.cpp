@@ -14,6 +14,7 @@
 
 #include "DemoPictures.h"
 #include "gamewriter/GameWriter.h"
+#include "pictures/PictureCanvas.h"
 #include "platform/Bitmap.h"
 
 namespace fs = std::filesystem;
@@ -27,13 +28,7 @@ constexpr int32_t kMapHeight = 15;
 
 class TCanvas {
   public:
-    TCanvas(int32_t width, int32_t height) {
-        b_.Width = width;
-        b_.Height = height;
-        b_.BitsPerPixel = 8;
-        b_.PaletteCount = 256;
-        b_.Pixels.assign(static_cast<size_t>(width) * height, 0);
-    }
+    TCanvas(int32_t width, int32_t height) : b_(BlankPicture(width, height)) {}
     // `count` entries from `first`, from one colour to the other.
     void Ramp(int first, int count, int r0, int g0, int b0, int r1, int g1, int b1) {
         for (int i = 0; i < count; ++i) {
@@ -44,13 +39,10 @@ class TCanvas {
             e.Blue = static_cast<uint8_t>(std::lround(b0 + (b1 - b0) * t));
         }
     }
-    void Set(int32_t x, int32_t y, uint8_t index) {
-        if (x < 0 || y < 0 || x >= b_.Width || y >= b_.Height) return;
-        b_.Pixels[static_cast<size_t>(y) * b_.Width + x] = index;
-    }
+    void Set(int32_t x, int32_t y, uint8_t index) { PutPixel(b_, x, y, index); }
+    // From (x0, y0) up to but not including (x1, y1).
     void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t index) {
-        for (int32_t y = y0; y < y1; ++y)
-            for (int32_t x = x0; x < x1; ++x) Set(x, y, index);
+        FillBox(b_, x0, y0, x1 - x0, y1 - y0, index);
     }
     void Disc(double cx, double cy, double r, uint8_t index) {
         for (int32_t y = static_cast<int32_t>(cy - r); y <= cy + r; ++y)

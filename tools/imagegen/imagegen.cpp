@@ -18,30 +18,10 @@
 
 #include "engine/GlimraPng.h"
 #include "engine/GlimraXyz.h"
+#include "pictures/PictureCanvas.h"
 #include "platform/Bitmap.h"
 
 namespace {
-
-// ---- A small canvas ---------------------------------------------------------
-
-TBitmap NewBitmap(int w, int h) {
-    TBitmap bm;
-    bm.Width = w;
-    bm.Height = h;
-    bm.BitsPerPixel = 8;
-    bm.PaletteCount = 256;
-    bm.Pixels.assign(static_cast<size_t>(w) * h, 0);
-    return bm;
-}
-
-void Put(TBitmap& bm, int x, int y, uint8_t c) {
-    if (x >= 0 && y >= 0 && x < bm.Width && y < bm.Height) bm.ScanLine(y)[x] = c;
-}
-
-void FillBox(TBitmap& bm, int x, int y, int w, int h, uint8_t c) {
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) Put(bm, x + i, y + j, c);
-}
 
 // ---- The glyphs -------------------------------------------------------------
 
@@ -541,7 +521,7 @@ std::vector<TGlyph> Glyphs() {
 }
 
 TBitmap GlyphSheet() {
-    TBitmap bm = NewBitmap(156, 48);
+    TBitmap bm = BlankPicture(156, 48);
     bm.Palette[1] = {255, 255, 255, 0};
     std::vector<TGlyph> glyphs = Glyphs();
     for (size_t i = 0; i < glyphs.size(); ++i) {
@@ -549,7 +529,7 @@ TBitmap GlyphSheet() {
         const int oy = static_cast<int>(i / 13) * 12;
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 12; ++x)
-                if (glyphs[i][y][x] == '#') Put(bm, ox + x, oy + y, 1);
+                if (glyphs[i][y][x] == '#') PutPixel(bm, ox + x, oy + y, 1);
     }
     return bm;
 }
@@ -583,7 +563,7 @@ void Ramp(TBitmap& bm, int first, int count, TBitmapPaletteEntry a, TBitmapPalet
 
 // Indices 16..79 hold a background ramp; 1 text, 2 shadow, 3 accent.
 TBitmap Logo(int which) {
-    TBitmap bm = NewBitmap(320, 240);
+    TBitmap bm = BlankPicture(320, 240);
     if (which == 1) {
         Ramp(bm, 16, 64, {8, 16, 48, 0}, {16, 96, 112, 0});
         bm.Palette[1] = {240, 244, 250, 0};
@@ -618,12 +598,13 @@ TBitmap Logo(int which) {
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x) {
                 double d = std::hypot(x - 160.0, (y - 120.0) * 1.3) / 200.0;
-                Put(bm, x, y, static_cast<uint8_t>(16 + std::min(63, static_cast<int>(d * 63))));
+                PutPixel(bm, x, y,
+                         static_cast<uint8_t>(16 + std::min(63, static_cast<int>(d * 63))));
             }
         for (int y = -22; y <= 22; ++y)  // a diamond emblem
             for (int x = -22; x <= 22; ++x) {
                 int m = std::abs(x) + std::abs(y);
-                if (m <= 22 && (m >= 18 || m <= 10)) Put(bm, 160 + x, 70 + y, 3);
+                if (m <= 22 && (m >= 18 || m <= 10)) PutPixel(bm, 160 + x, 70 + y, 3);
             }
         DrawText(bm, "MADE WITH", 160, 112, 2, 3);
         DrawText(bm, "TESSARK", 162, 138, 4, 2);
@@ -652,7 +633,7 @@ void MakeDir(const std::string& path) {
 }
 
 TBitmap Small(int w, int h, int bits) {
-    TBitmap bm = NewBitmap(w, h);
+    TBitmap bm = BlankPicture(w, h);
     bm.BitsPerPixel = bits;
     bm.Pixels.assign(static_cast<size_t>(bm.RowBytes() * h), 0);
     for (size_t i = 0; i < bm.Pixels.size(); ++i) bm.Pixels[i] = static_cast<uint8_t>(i * 37 % 7);

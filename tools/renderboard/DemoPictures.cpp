@@ -6,6 +6,7 @@
 
 #include "engine/GR_ChipSet.h"
 #include "engine/GlimraPng.h"
+#include "pictures/PictureCanvas.h"
 #include "platform/Streams.h"
 
 namespace {
@@ -59,12 +60,7 @@ void Ramp(TBitmap& b, int first, int count, int r0, int g0, int b0, int r1, int 
 }
 
 TBitmap NewPicture(int32_t width, int32_t height) {
-    TBitmap b;
-    b.Width = width;
-    b.Height = height;
-    b.BitsPerPixel = 8;
-    b.PaletteCount = 256;
-    b.Pixels.assign(static_cast<size_t>(width) * height, 0);
+    TBitmap b = BlankPicture(width, height);
     Ramp(b, kWater, 8, 120, 190, 255, 20, 70, 170);
     Ramp(b, kFoam, 4, 255, 255, 255, 170, 220, 255);
     Ramp(b, kSand, 4, 240, 220, 160, 200, 170, 110);
@@ -109,21 +105,11 @@ TBitmap NewPicture(int32_t width, int32_t height) {
     return b;
 }
 
-void Put(TBitmap& b, int32_t x, int32_t y, uint8_t index) {
-    if (x >= 0 && y >= 0 && x < b.Width && y < b.Height)
-        b.Pixels[static_cast<size_t>(y) * b.Width + x] = index;
-}
-
-void Fill(TBitmap& b, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t index) {
-    for (int32_t j = 0; j < h; ++j)
-        for (int32_t i = 0; i < w; ++i) Put(b, x + i, y + j, index);
-}
-
 void Disc(TBitmap& b, double cx, double cy, double r, uint8_t index) {
     for (int32_t y = static_cast<int32_t>(cy - r) - 1; y <= cy + r + 1; ++y)
         for (int32_t x = static_cast<int32_t>(cx - r) - 1; x <= cx + r + 1; ++x)
             if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r)
-                Put(b, x, y, index);
+                PutPixel(b, x, y, index);
 }
 
 uint8_t GrassPixel(int32_t x, int32_t y, int32_t seed) {
@@ -167,7 +153,7 @@ void WaterPiece(TBitmap& b, int32_t px, int32_t py, char kind, int32_t frame, bo
                 c = static_cast<uint8_t>(kFoam + (lx + ly + frame) % 3);
             else if (kind != 'C' && !deep && (dx == 3 || dy == 3) && kind != 'I')
                 c = static_cast<uint8_t>(kFoam + frame % 2);
-            Put(b, px + lx, py + ly, c);
+            PutPixel(b, px + lx, py + ly, c);
         }
     }
 }
@@ -197,13 +183,13 @@ void DrawAnimated(TBitmap& b) {
         for (int32_t f = 0; f < 4; ++f) {
             const int32_t px = 48 + 16 * k, py = 64 + 16 * f;
             for (int32_t y = 0; y < 16; ++y)
-                for (int32_t x = 0; x < 16; ++x) Put(b, px + x, py + y, GrassPixel(x, y, 3));
+                for (int32_t x = 0; x < 16; ++x) PutPixel(b, px + x, py + y, GrassPixel(x, y, 3));
             if (k == 0) {  // blinking flowers
                 for (int i = 0; i < 4; ++i)
                     Disc(b, px + 3 + (i % 2) * 9, py + 3 + (i / 2) * 9, f % 2 ? 2.2 : 1.6,
                          static_cast<uint8_t>(kFlower + (i + f) % 4));
             } else if (k == 1) {  // a campfire
-                Fill(b, px + 3, py + 12, 10, 3, kTrunk);
+                FillBox(b, px + 3, py + 12, 10, 3, kTrunk);
                 Disc(b, px + 8, py + 9 - (f % 2), 3.5 + (f % 3) * 0.5, kFlower + 6);
                 Disc(b, px + 8, py + 9, 2.0, kFlower + 2);
             } else {  // a sparkling spring
@@ -242,7 +228,7 @@ void DrawTerrainBlock(TBitmap& b, int32_t px, int32_t py, int32_t k) {
             }
             uint8_t c = inside ? ground(px + x, py + y) : grass(px + x, py + y);
             if (k >= 4 && !inside) c = static_cast<uint8_t>(kWater + 3);  // shores on water
-            Put(b, px + x, py + y, c);
+            PutPixel(b, px + x, py + y, c);
         }
     }
 }
@@ -284,7 +270,7 @@ void DrawPlainTile(TBitmap& b, int32_t px, int32_t py, int32_t n) {
                     c = static_cast<uint8_t>(((x / 4 + y / 4) % 2) ? kStone : kStone + 5);
                     break;
             }
-            Put(b, px + x, py + y, c);
+            PutPixel(b, px + x, py + y, c);
         }
     }
 }
@@ -293,7 +279,7 @@ void DrawUpperTile(TBitmap& b, int32_t px, int32_t py, int32_t u) {
     if (u == 0) return;  // the empty upper tile
     const int32_t family = u % 4;
     if (family == 1) {  // a tree
-        Fill(b, px + 6, py + 10, 4, 6, kTrunk);
+        FillBox(b, px + 6, py + 10, 4, 6, kTrunk);
         Disc(b, px + 8, py + 7, 6.5, kLeaf + 3);
         Disc(b, px + 7, py + 6, 4.5, kLeaf + 1);
         Disc(b, px + 6, py + 5, 1.5, kLeaf);
@@ -305,10 +291,10 @@ void DrawUpperTile(TBitmap& b, int32_t px, int32_t py, int32_t u) {
             Disc(b, px + 4 + 4 * i, py + 8 + (i % 2) * 4, 1.8,
                  static_cast<uint8_t>(kFlower + (u + i) % 5));
     } else {  // a fence
-        Fill(b, px, py + 6, 16, 2, kWood + 1);
-        Fill(b, px, py + 11, 16, 2, kWood + 1);
-        Fill(b, px + 2, py + 3, 3, 13, kWood);
-        Fill(b, px + 11, py + 3, 3, 13, kWood);
+        FillBox(b, px, py + 6, 16, 2, kWood + 1);
+        FillBox(b, px, py + 11, 16, 2, kWood + 1);
+        FillBox(b, px + 2, py + 3, 3, 13, kWood);
+        FillBox(b, px + 11, py + 3, 3, 13, kWood);
     }
 }
 
@@ -319,27 +305,27 @@ void DrawFigure(TBitmap& b, int32_t px, int32_t py, int32_t figure, int32_t dire
     const uint8_t hair = static_cast<uint8_t>(kHair + figure % 6);
     const int32_t swing = step == 0 ? -2 : step == 2 ? 2 : 0;
     // Legs.
-    Fill(b, px + 8 + (direction % 2 ? swing : 0), py + 24, 3, 7, kCloth + 4 * figure + 3);
-    Fill(b, px + 13 - (direction % 2 ? swing : 0), py + 24, 3, 7, kCloth + 4 * figure + 3);
+    FillBox(b, px + 8 + (direction % 2 ? swing : 0), py + 24, 3, 7, kCloth + 4 * figure + 3);
+    FillBox(b, px + 13 - (direction % 2 ? swing : 0), py + 24, 3, 7, kCloth + 4 * figure + 3);
     if (direction % 2 == 0) {
-        Fill(b, px + 8, py + 24 + (swing < 0 ? 1 : 0), 3, 7, kCloth + 4 * figure + 3);
-        Fill(b, px + 13, py + 24 + (swing > 0 ? 1 : 0), 3, 7, kCloth + 4 * figure + 3);
+        FillBox(b, px + 8, py + 24 + (swing < 0 ? 1 : 0), 3, 7, kCloth + 4 * figure + 3);
+        FillBox(b, px + 13, py + 24 + (swing > 0 ? 1 : 0), 3, 7, kCloth + 4 * figure + 3);
     }
     // Body and arms.
-    Fill(b, px + 6, py + 15, 12, 10, cloth);
-    Fill(b, px + 7, py + 16, 10, 2, static_cast<uint8_t>(cloth + 1));
-    Fill(b, px + 4, py + 16 + (step == 1 ? 0 : 1), 2, 7, kSkin + 1);
-    Fill(b, px + 18, py + 16 + (step == 1 ? 1 : 0), 2, 7, kSkin + 1);
+    FillBox(b, px + 6, py + 15, 12, 10, cloth);
+    FillBox(b, px + 7, py + 16, 10, 2, static_cast<uint8_t>(cloth + 1));
+    FillBox(b, px + 4, py + 16 + (step == 1 ? 0 : 1), 2, 7, kSkin + 1);
+    FillBox(b, px + 18, py + 16 + (step == 1 ? 1 : 0), 2, 7, kSkin + 1);
     // Head, hair and eyes by direction (0 up, 1 right, 2 down, 3 left).
     Disc(b, px + 12, py + 9, 6.5, kSkin);
     if (direction == 0) {
         Disc(b, px + 12, py + 9, 6.5, hair);
     } else {
         Disc(b, px + 12, py + 6, 6.0, hair);
-        Fill(b, px + 6, py + 7, 12, 1, 0);
+        FillBox(b, px + 6, py + 7, 12, 1, 0);
         Disc(b, px + 12 + (direction == 1 ? 1 : direction == 3 ? -1 : 0), py + 10, 4.6, kSkin);
-        if (direction != 3) Fill(b, px + (direction == 1 ? 15 : 14), py + 9, 1, 2, kShadow);
-        if (direction != 1) Fill(b, px + (direction == 3 ? 9 : 10), py + 9, 1, 2, kShadow);
+        if (direction != 3) FillBox(b, px + (direction == 1 ? 15 : 14), py + 9, 1, 2, kShadow);
+        if (direction != 1) FillBox(b, px + (direction == 3 ? 9 : 10), py + 9, 1, 2, kShadow);
     }
 }
 
@@ -353,7 +339,7 @@ void DrawBurstCell(TBitmap& b, int32_t px, int32_t py, int32_t stage) {
             const double spike = r * (0.75 + 0.25 * std::cos(8 * a + stage));
             if (d > spike) continue;
             const int shade = std::clamp(static_cast<int>(15 * d / spike + stage), 0, 15);
-            Put(b, px + x, py + y, static_cast<uint8_t>(kBurst + shade));
+            PutPixel(b, px + x, py + y, static_cast<uint8_t>(kBurst + shade));
         }
     }
 }
@@ -392,7 +378,8 @@ TBitmap DemoSkinPicture() {
     // Background: a vertical gradient with a little texture.
     for (int32_t y = 0; y < 32; ++y)
         for (int32_t x = 0; x < 32; ++x)
-            Put(b, x, y,
+            PutPixel(
+                b, x, y,
                 static_cast<uint8_t>(kWindow + std::min(15, y / 2 + (Hash(x, y, 5) % 5 == 0))));
     // Frame: a light double line, corners rounded.
     for (int32_t y = 0; y < 32; ++y) {
@@ -408,13 +395,13 @@ TBitmap DemoSkinPicture() {
                 else if (d == 2)
                     c = kFrame + 2;
             }
-            Put(b, 32 + x, y, c);
+            PutPixel(b, 32 + x, y, c);
         }
     }
     // Arrows inside the frame, 16 x 8 each.
     for (int32_t i = 0; i < 4; ++i) {
-        Fill(b, 40 + 8 - i - 1, 8 + 2 + i, 2 * i + 2, 1, kFrame);   // up
-        Fill(b, 40 + 8 - i - 1, 16 + 5 - i, 2 * i + 2, 1, kFrame);  // down
+        FillBox(b, 40 + 8 - i - 1, 8 + 2 + i, 2 * i + 2, 1, kFrame);   // up
+        FillBox(b, 40 + 8 - i - 1, 16 + 5 - i, 2 * i + 2, 1, kFrame);  // down
     }
     // Cursors: a golden rounded frame, the second one lighter.
     for (int32_t f = 0; f < 2; ++f)
@@ -424,38 +411,38 @@ TBitmap DemoSkinPicture() {
                 const int32_t d = std::min(dx, dy);
                 uint8_t c = 0;
                 if (dx + dy >= 1 && d < 2) c = static_cast<uint8_t>(kCursor + d + 2 * f);
-                Put(b, 64 + 32 * f + x, y, c);
+                PutPixel(b, 64 + 32 * f + x, y, c);
             }
     // Background colour and text shadow pixels.
-    Put(b, 0, 32, kWindow + 8);
-    Put(b, 16, 32, kShadow);
+    PutPixel(b, 0, 32, kWindow + 8);
+    PutPixel(b, 16, 32, kShadow);
     // Timer digits: seven-segment shapes, 8 x 16 each, and the colon.
     static const uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66,
                                           0x6D, 0x7D, 0x07, 0x7F, 0x6F};
     for (int32_t d = 0; d < 10; ++d) {
         const int32_t x = 32 + 8 * d, y = 32;
         const uint8_t s = kSegments[d];
-        if (s & 0x01) Fill(b, x + 2, y + 1, 4, 2, kDigit);
-        if (s & 0x02) Fill(b, x + 5, y + 2, 2, 6, kDigit);
-        if (s & 0x04) Fill(b, x + 5, y + 8, 2, 6, kDigit);
-        if (s & 0x08) Fill(b, x + 2, y + 13, 4, 2, kDigit);
-        if (s & 0x10) Fill(b, x + 1, y + 8, 2, 6, kDigit);
-        if (s & 0x20) Fill(b, x + 1, y + 2, 2, 6, kDigit);
-        if (s & 0x40) Fill(b, x + 2, y + 7, 4, 2, kDigit);
+        if (s & 0x01) FillBox(b, x + 2, y + 1, 4, 2, kDigit);
+        if (s & 0x02) FillBox(b, x + 5, y + 2, 2, 6, kDigit);
+        if (s & 0x04) FillBox(b, x + 5, y + 8, 2, 6, kDigit);
+        if (s & 0x08) FillBox(b, x + 2, y + 13, 4, 2, kDigit);
+        if (s & 0x10) FillBox(b, x + 1, y + 8, 2, 6, kDigit);
+        if (s & 0x20) FillBox(b, x + 1, y + 2, 2, 6, kDigit);
+        if (s & 0x40) FillBox(b, x + 2, y + 7, 4, 2, kDigit);
     }
-    Fill(b, 115, 36, 2, 2, kDigit);
-    Fill(b, 115, 42, 2, 2, kDigit);
+    FillBox(b, 115, 36, 2, 2, kDigit);
+    FillBox(b, 115, 42, 2, 2, kDigit);
     // Vehicle shadow: an ellipse over the two pieces.
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) {
             const double dx = (x - 7.5) / 7.5, dy = (y - 11.5) / 3.5;
-            if (dx * dx + dy * dy <= 1) Put(b, 128 + x, 32 + y, kVehicleShadow);
+            if (dx * dx + dy * dy <= 1) PutPixel(b, 128 + x, 32 + y, kVehicleShadow);
         }
     // Text colours: each 12 x 12 area a two-tone gradient from top to bottom.
     for (int32_t c = 0; c < 20; ++c) {
         const int32_t x = 16 * (c % 10), y = 48 + 16 * (c / 10);
         for (int32_t j = 0; j < 16; ++j)
-            Fill(b, x, y + j, 16, 1, static_cast<uint8_t>(kText + 2 * c + (j >= 10 ? 1 : 0)));
+            FillBox(b, x, y + j, 16, 1, static_cast<uint8_t>(kText + 2 * c + (j >= 10 ? 1 : 0)));
     }
     return b;
 }

@@ -1,0 +1,32 @@
+// The blank 8-bit picture and the clipped pixel and box setters that the
+// tools drawing pictures in code (the built-in resources, the demo games,
+// benchmark input) start from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/Bitmap.h"
+
+// width x height pixels of index 0 on a full, all-black 256-entry palette.
+inline TBitmap BlankPicture(int32_t width, int32_t height) {
+    TBitmap b;
+    b.Width = width;
+    b.Height = height;
+    b.BitsPerPixel = 8;
+    b.PaletteCount = 256;
+    b.Pixels.assign(static_cast<size_t>(width) * height, 0);
+    return b;
+}
+
+// Pixels outside the picture are left out.
+inline void PutPixel(TBitmap& b, int32_t x, int32_t y, uint8_t index) {
+    if (x >= 0 && y >= 0 && x < b.Width && y < b.Height)
+        b.Pixels[static_cast<size_t>(y) * b.Width + x] = index;
+}
+
+// A w x h box from (x, y); a box with no width or height draws nothing.
+inline void FillBox(TBitmap& b, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t index) {
+    for (int32_t j = 0; j < h; ++j)
+        for (int32_t i = 0; i < w; ++i) PutPixel(b, x + i, y + j, index);
+}
