@@ -7,6 +7,7 @@
 
 #include "engine/RuntimeData.h"
 #include "platform/CodePage.h"
+#include "platform/TempFolderFixture.h"
 #include "support/CantivaRecorder.h"
 #include "support/SoundFixtures.h"
 
@@ -28,6 +29,10 @@ class CantivaTest : public ::testing::Test {
     }
     SoundLib& Built() { return static_cast<TCantivaSoundLibrary*>(GetCantivaLibrary())->Library(); }
     ScratchDir dir;
+    // Names not found in the game folder are looked up through the registry
+    // key of the run-time package, which must not land in the real home.
+    TempFolder config;
+    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
 };
 
 }  // namespace

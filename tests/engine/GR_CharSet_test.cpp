@@ -50,6 +50,10 @@ class GR_CharSet : public ::testing::Test {
     }
 
     TempFolder folder;
+    // Names not found in the game folder are looked up through the registry
+    // key of the run-time package, which must not land in the real home.
+    TempFolder config;
+    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     TQorCharSetGraphic cache;
     TGlimraBoard board;
 };

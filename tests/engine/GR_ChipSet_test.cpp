@@ -97,6 +97,10 @@ class GR_ChipSet : public ::testing::Test {
     }
 
     TempFolder folder;
+    // Names not found in the game folder are looked up through the registry
+    // key of the run-time package, which must not land in the real home.
+    TempFolder config;
+    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     TQorChipSetItem record{1};
     TQorChipSetGraphic columns, rows;
     TGlimraBoard board;
@@ -285,6 +289,10 @@ class GR_ChipSetHoles : public ::testing::Test {
     }
 
     TempFolder folder;
+    // Names not found in the game folder are looked up through the registry
+    // key of the run-time package, which must not land in the real home.
+    TempFolder config;
+    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     TQorChipSetItem record{1};
     TQorChipSetGraphic graphic;
     TGlimraBoard board;
