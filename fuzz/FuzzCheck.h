@@ -42,3 +42,27 @@ void LoadAndRoundTrip(const uint8_t* data, size_t size, Prepare prepare) {
     rewrite(twice, thrice);
     if (twice.Bytes() != thrice.Bytes()) FuzzFail("written form does not read back the same");
 }
+
+// A list of records with ids from the fuzzer's bytes. A list that loads must
+// be in strictly ascending Id order and find each of its records by Id, and
+// `probe` then sees every record; a list that fails must be left empty.
+template <class TList, class Probe>
+void CheckIdList(const uint8_t* data, size_t size, Probe probe) {
+    TList list;
+    list.AddItem();
+    try {
+        TBytesStream in(data, size);
+        list.LoadFromStream(in);
+    } catch (const EReadError&) {
+        if (list.Count() != 0) FuzzFail("a failed load left entries behind");
+        return;
+    }
+    for (int i = 1; i < list.Count(); ++i) {
+        if (list.Items(i - 1)->Id >= list.Items(i)->Id) FuzzFail("entries out of Id order");
+    }
+    for (int i = 0; i < list.Count(); ++i) {
+        if (list.FindItem(list.Items(i)->Id) != list.Items(i)) FuzzFail("FindItem misses");
+        probe(*list.Items(i));
+    }
+    LoadAndRoundTrip<TList>(data, size, [](TList&) {});
+}

@@ -78,23 +78,7 @@ void Probe(TQorCommonEventItem& e) {
 
 template <class TList>
 void CheckList(const uint8_t* data, size_t size) {
-    TList list;
-    list.AddItem();
-    try {
-        TBytesStream in(data, size);
-        list.LoadFromStream(in);
-    } catch (const EReadError&) {
-        if (list.Count() != 0) FuzzFail("a failed load left entries behind");
-        return;
-    }
-    for (int i = 1; i < list.Count(); ++i) {
-        if (list.Items(i - 1)->Id >= list.Items(i)->Id) FuzzFail("entries out of Id order");
-    }
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.FindItem(list.Items(i)->Id) != list.Items(i)) FuzzFail("FindItem misses");
-        Probe(*list.Items(i));
-    }
-    LoadAndRoundTrip<TList>(data, size, [](TList&) {});
+    CheckIdList<TList>(data, size, [](auto& item) { Probe(item); });
 }
 
 }  // namespace
