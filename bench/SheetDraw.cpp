@@ -68,50 +68,45 @@ void BM_DrawFullSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFullSheet)->ArgNames({"mode", "kernel"})->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
 
-void BM_DrawZoomed(benchmark::State& state) {
+// A transparent screen sheet drawn onto the screen board by `draw` once an
+// iteration.
+template <class Draw>
+void DrawTransparentSheet(benchmark::State& state, Draw draw) {
     TGlimraSheet s;
     MakeScreenSheet(s);
     s.Transparent = true;
     TGlimraBoard b;
     b.SetSize(kW, kH);
-    const double zoom = static_cast<double>(state.range(0)) / 100.0;
     for (auto _ : state) {
-        b.DrawZoomed(kW / 2, kH / 2, s, s.BoundsRect(), kW / 2, kH / 2, zoom);
+        draw(b, s);
         benchmark::ClobberMemory();
     }
     SetPixels(state);
+}
+
+void BM_DrawZoomed(benchmark::State& state) {
+    const double zoom = static_cast<double>(state.range(0)) / 100.0;
+    DrawTransparentSheet(state, [&](TGlimraBoard& b, TGlimraSheet& s) {
+        b.DrawZoomed(kW / 2, kH / 2, s, s.BoundsRect(), kW / 2, kH / 2, zoom);
+    });
 }
 BENCHMARK(BM_DrawZoomed)->ArgName("percent")->Arg(50)->Arg(150);
 
 void BM_DrawRotated(benchmark::State& state) {
-    TGlimraSheet s;
-    MakeScreenSheet(s);
-    s.Transparent = true;
-    TGlimraBoard b;
-    b.SetSize(kW, kH);
     uint8_t angle = 0;
-    for (auto _ : state) {
+    DrawTransparentSheet(state, [&](TGlimraBoard& b, TGlimraSheet& s) {
         b.DrawRotated(kW / 2, kH / 2, s, s.BoundsRect(), kW / 2, kH / 2, angle, 1.0);
         angle = static_cast<uint8_t>(angle + 7);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state);
+    });
 }
 BENCHMARK(BM_DrawRotated);
 
 void BM_DrawWaved(benchmark::State& state) {
-    TGlimraSheet s;
-    MakeScreenSheet(s);
-    s.Transparent = true;
-    TGlimraBoard b;
-    b.SetSize(kW, kH);
     uint8_t phase = 0;
-    for (auto _ : state) {
+    DrawTransparentSheet(state, [&](TGlimraBoard& b, TGlimraSheet& s) {
         b.DrawWaved(kW / 2, kH / 2, s, s.BoundsRect(), kW / 2, kH / 2, 40, 32, phase, 1.0);
         phase = static_cast<uint8_t>(phase + 8);
-        benchmark::ClobberMemory();
-    }
-    SetPixels(state);
+    });
 }
 BENCHMARK(BM_DrawWaved);
 
