@@ -12,10 +12,9 @@
 #include "data/QD_ChipSet.h"
 #include "engine/GR_CharSet.h"
 #include "engine/GR_ChipSet.h"
-#include "engine/GlimraPng.h"
 #include "engine/RuntimeData.h"
+#include "pictures/PictureCanvas.h"
 #include "platform/Bitmap.h"
-#include "platform/Streams.h"
 
 namespace {
 
@@ -33,22 +32,15 @@ struct TFolder {
     ~TFolder() { fs::remove_all(path); }
 
     void Write(const char* sub, const char* name, int32_t w, int32_t h) {
-        TBitmap b;
-        b.Width = w;
-        b.Height = h;
-        b.PaletteCount = 256;
+        TBitmap b = BlankPicture(w, h);
         for (int i = 0; i < 256; ++i)
             b.Palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3),
                             static_cast<uint8_t>(255 - i), 0};
-        b.Pixels.resize(static_cast<size_t>(w) * h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
                 b.Pixels[static_cast<size_t>(y) * w + x] =
                     ((x ^ y) & 3) == 0 ? 0 : static_cast<uint8_t>((x * 7 + y * 13) | 1);
-        fs::create_directories(path / sub);
-        TMemoryStream m;
-        WritePng(b, m);
-        m.SaveToFile((path / sub / (std::string(name) + ".png")).string());
+        WritePicture(path, sub, name, b);
     }
 
     fs::path path;

@@ -1,12 +1,16 @@
-// The blank 8-bit picture and the clipped pixel and box setters that the
-// tools drawing pictures in code (the built-in resources, the demo games,
-// benchmark input) start from.
+// The blank 8-bit picture, the clipped pixel and box setters and the PNG
+// writer that the tools drawing pictures in code (the built-in resources,
+// the demo games, benchmark input) start from.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
+#include "engine/GlimraPng.h"
 #include "platform/Bitmap.h"
+#include "platform/Streams.h"
 
 // width x height pixels of index 0 on a full, all-black 256-entry palette.
 inline TBitmap BlankPicture(int32_t width, int32_t height) {
@@ -29,4 +33,13 @@ inline void PutPixel(TBitmap& b, int32_t x, int32_t y, uint8_t index) {
 inline void FillBox(TBitmap& b, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t index) {
     for (int32_t j = 0; j < h; ++j)
         for (int32_t i = 0; i < w; ++i) PutPixel(b, x + i, y + j, index);
+}
+
+// Writes `b` as folder/sub/name.png, making the sub-folder when missing.
+inline void WritePicture(const std::filesystem::path& folder, const std::string& sub,
+                         const std::string& name, const TBitmap& b) {
+    std::filesystem::create_directories(folder / sub);
+    TMemoryStream m;
+    WritePng(b, m);
+    m.SaveToFile((folder / sub / (name + ".png")).string());
 }

@@ -5,9 +5,7 @@
 #include <cstdlib>
 
 #include "engine/GR_ChipSet.h"
-#include "engine/GlimraPng.h"
 #include "pictures/PictureCanvas.h"
-#include "platform/Streams.h"
 
 namespace {
 
@@ -506,14 +504,6 @@ TNeighbours AreaNeighbours(int32_t x, int32_t y, int32_t width, int32_t height,
     n.N = s(0, -1), n.E = s(1, 0), n.S = s(0, 1), n.W = s(-1, 0);
     n.NE = s(1, -1), n.SE = s(1, 1), n.SW = s(-1, 1), n.NW = s(-1, -1);
     return n;
-}
-
-void WritePicture(const std::filesystem::path& folder, const std::string& sub,
-                  const std::string& name, const TBitmap& b) {
-    std::filesystem::create_directories(folder / sub);
-    TMemoryStream m;
-    WritePng(b, m);
-    m.SaveToFile((folder / sub / (name + ".png")).string());
 }
 
 void WriteDemoPictures(const std::filesystem::path& folder) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/QD_Map.h"
+#include "pictures/PictureCanvas.h"
 #include "platform/Bitmap.h"
 
 // 480 x 256: water (kinds 0 to 2 with three frames each), three animated
@@ -36,9 +37,6 @@ int32_t AutotilePattern(const TNeighbours& n);
 TNeighbours AreaNeighbours(int32_t x, int32_t y, int32_t width, int32_t height,
                            bool (*same)(int32_t, int32_t));
 
-// Writes `b` as folder/sub/name.png, making the sub-folder when missing.
-void WritePicture(const std::filesystem::path& folder, const std::string& sub,
-                  const std::string& name, const TBitmap& b);
 // The four pictures above under the names the demo games use: ChipSet
 // "DemoTiles", CharSet "People", System "DemoSkin" and Battle "Burst".
 void WriteDemoPictures(const std::filesystem::path& folder);
