@@ -4,7 +4,6 @@
 // load, so a seed never turns into a file the readers reject.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +14,7 @@
 #include "data/QD_System.h"
 #include "data/QD_Vocabulary.h"
 #include "support/ChunkBytes.h"
+#include "support/SeedFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -133,26 +133,10 @@ void LoadSeed(const std::string& target, const TByteVec& bytes) {
 
 TEST(FuzzSeeds, CommittedSeedsLoad) {
     const fs::path corpus = fs::path(TESSARK_SOURCE_DIR) / "fuzz" / "corpus";
-    const auto seeds = Seeds();
-    if (const char* w = std::getenv("TESSARK_WRITE_FUZZ_SEEDS"); w && std::string(w) == "1") {
-        for (const auto& [target, files] : seeds) {
-            fs::create_directories(corpus / target);
-            for (const auto& [name, bytes] : files) {
-                TMemoryStream m(bytes);
-                m.SaveToFile((corpus / target / name).string());
-            }
-        }
-    }
-    for (const auto& [target, files] : seeds) {
-        SCOPED_TRACE(target);
-        // The generated seeds themselves must load ...
-        for (const auto& [name, bytes] : files) EXPECT_NO_THROW(LoadSeed(target, bytes)) << name;
-        // ... and so must whatever is committed for the target.
-        if (!fs::is_directory(corpus / target)) continue;
-        for (const auto& entry : fs::directory_iterator(corpus / target)) {
-            TMemoryStream m;
-            m.LoadFromFile(entry.path().string());
-            EXPECT_NO_THROW(LoadSeed(target, m.Bytes())) << entry.path();
-        }
+    for (const auto& [target, files] : Seeds()) {
+        const std::string& name = target;
+        SCOPED_TRACE(name);
+        CheckSeedFolder(corpus / name, files,
+                        [&](const TByteVec& bytes) { LoadSeed(name, bytes); });
     }
 }

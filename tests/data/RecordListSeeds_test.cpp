@@ -4,7 +4,6 @@
 // committed seeds load, so a seed never turns into a file the readers reject.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,6 +17,7 @@
 #include "data/QD_Monster.h"
 #include "data/QD_Status.h"
 #include "support/ChunkBytes.h"
+#include "support/SeedFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -198,24 +198,6 @@ void LoadSeed(const TByteVec& bytes) {
 }  // namespace
 
 TEST(RecordListSeeds, GeneratedAndCommittedSeedsLoad) {
-    const fs::path dir = fs::path(TESSARK_SOURCE_DIR) / "fuzz" / "corpus" / "RecordLists";
-    const auto seeds = Seeds();
-    if (const char* w = std::getenv("TESSARK_WRITE_FUZZ_SEEDS"); w && std::string(w) == "1") {
-        fs::create_directories(dir);
-        for (const auto& [name, bytes] : seeds) {
-            TMemoryStream m(bytes);
-            m.SaveToFile((dir / name).string());
-        }
-    }
-    for (const auto& [name, bytes] : seeds) {
-        SCOPED_TRACE(name);
-        LoadSeed(bytes);
-    }
-    if (!fs::is_directory(dir)) return;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        SCOPED_TRACE(entry.path().string());
-        TMemoryStream m;
-        m.LoadFromFile(entry.path().string());
-        LoadSeed(m.Bytes());
-    }
+    CheckSeedFolder(fs::path(TESSARK_SOURCE_DIR) / "fuzz" / "corpus" / "RecordLists", Seeds(),
+                    LoadSeed);
 }
