@@ -117,34 +117,8 @@ bool SoundLib::Create() {
     uint32_t device = 0;
     bool audioInitialised = false;
     if (output == SoundOutput::Device) {
-        std::string why;
-        QuietSystemSoundLibrary();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            why = SDL_GetError();
-        } else {
-            audioInitialised = true;
-            SDL_AudioSpec want;
-            SDL_zero(want);
-            want.freq = mixer_.SampleRate();
-            want.format = AUDIO_F32SYS;
-            want.channels = 2;
-            want.samples = 1024;
-            want.callback = &SoundLib::DeviceCallback;
-            want.userdata = this;
-            SDL_AudioSpec have;
-            device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (device == 0) why = SDL_GetError();
-        }
-        if (device == 0) {
-            if (audioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            audioInitialised = false;
-            output = SoundOutput::Silent;
-            if (!noDeviceReported.exchange(true))
-                std::fprintf(
-                    stderr,
-                    "tessark: no audio device could be opened (%s); playing without sound\n",
-                    why.empty() ? "no reason given" : why.c_str());
-        }
+        device = OpenDevice(audioInitialised);
+        if (device == 0) output = SoundOutput::Silent;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -152,11 +126,51 @@ bool SoundLib::Create() {
         output_ = output;
         device_ = device;
         audioInitialised_ = audioInitialised;
+        deviceGivenUp_ = false;
         silentStartMs_ = options_.clockMs();
         silentFrames_ = 0;
     }
     if (device != 0) SDL_PauseAudioDevice(device, 0);
     return true;
+}
+
+uint32_t SoundLib::OpenDevice(bool& audioInitialised) {
+    audioInitialised = false;
+    std::string why;
+    uint32_t device = 0;
+    QuietSystemSoundLibrary();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+    } else {
+        audioInitialised = true;
+        SDL_AudioSpec want;
+        SDL_zero(want);
+        want.freq = mixer_.SampleRate();
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = &SoundLib::DeviceCallback;
+        want.userdata = this;
+        SDL_AudioSpec have;
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device == 0) why = SDL_GetError();
+    }
+    if (device == 0) {
+        if (audioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audioInitialised = false;
+        if (!noDeviceReported.exchange(true))
+            std::fprintf(stderr,
+                         "tessark: no audio device could be opened (%s); playing without sound\n",
+                         why.empty() ? "no reason given" : why.c_str());
+    }
+    return device;
+}
+
+void SoundLib::CloseDevice(uint32_t device, bool audioInitialised) {
+    // Closing waits for a running callback, which takes the lock: never
+    // close while holding it.
+    if (device != 0) SDL_CloseAudioDevice(device);
+    if (audioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SoundLib::InitMidi() {
@@ -182,19 +196,60 @@ bool SoundLib::InitMidi() {
 }
 
 bool SoundLib::InitWave() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!created_) return false;
-    CatchUpLocked();
-    mixer_.SetWaveEnabled(true);
+    bool reopen = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!created_) return false;
+        CatchUpLocked();
+        mixer_.SetWaveEnabled(true);
+        reopen = deviceGivenUp_;
+        deviceGivenUp_ = false;
+    }
+    if (!reopen) return true;
+    bool audioInitialised = false;
+    const uint32_t device = OpenDevice(audioInitialised);
+    if (device == 0) return true;  // on the silent clock, as without a device from the start
+    bool taken = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (created_ && output_ == SoundOutput::Silent && device_ == 0) {
+            CatchUpLocked();
+            device_ = device;
+            audioInitialised_ = audioInitialised;
+            output_ = SoundOutput::Device;
+            taken = true;
+        }
+    }
+    if (taken)
+        SDL_PauseAudioDevice(device, 0);
+    else
+        CloseDevice(device, audioInitialised);
     return true;
 }
 
 void SoundLib::TermWave() {
+    uint32_t device = 0;
+    bool audioInitialised = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         CatchUpLocked();
         mixer_.SetWaveEnabled(false);
+        // A movie's sound wants the audio device now. With no MIDI music
+        // left on it the device is given up until InitWave, the mixer
+        // running on against the clock meanwhile (it holds nothing that
+        // sounds); MIDI music that plays on keeps it.
+        if (created_ && device_ != 0 && !mixer_.MusicPlaying()) {
+            device = device_;
+            audioInitialised = audioInitialised_;
+            device_ = 0;
+            audioInitialised_ = false;
+            output_ = SoundOutput::Silent;
+            deviceGivenUp_ = true;
+            silentStartMs_ = options_.clockMs();
+            silentFrames_ = 0;
+        }
     }
+    CloseDevice(device, audioInitialised);
     std::lock_guard<std::mutex> lock(cacheMutex_);
     cache_.clear();
 }
@@ -208,11 +263,9 @@ void SoundLib::CloseOutput() {
         audioInitialised = audioInitialised_;
         device_ = 0;
         audioInitialised_ = false;
+        deviceGivenUp_ = false;
     }
-    // Closing waits for a running callback, which takes the lock: never
-    // close while holding it.
-    if (device != 0) SDL_CloseAudioDevice(device);
-    if (audioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    CloseDevice(device, audioInitialised);
 }
 
 void SoundLib::Release() {

@@ -82,13 +82,16 @@ class SoundLib {
     bool InitWave();
     // Wave output off: wave music and every sound effect stop, the reserved
     // and kept sounds are dropped, and none plays until InitWave. MIDI music
-    // goes on.
+    // goes on. Without MIDI music the audio device is closed (for a movie's
+    // sound to have it; the output reads Silent meanwhile) and InitWave opens
+    // it again, staying on the silent output when it cannot.
     void TermWave();
     // Everything stops and is freed, the output closed. Harmless when repeated.
     void Release();
 
     bool Created() const;
-    // The output running now (Silent after a device that failed to open).
+    // The output running now (Silent after a device that failed to open,
+    // and while TermWave has given the device up).
     SoundOutput Output() const;
     std::string SoundFontPath() const;
     bool HasSoundFont() const;
@@ -133,6 +136,9 @@ class SoundLib {
     void CatchUpLocked();
     WaveSoundPtr LoadSound(const std::string& path, bool pin);
     void TrimCacheLocked();
+    // The audio device for the mixer, paused, or 0 (said once on stderr).
+    uint32_t OpenDevice(bool& audioInitialised);
+    static void CloseDevice(uint32_t device, bool audioInitialised);
     void CloseOutput();
 
     SoundLibOptions options_;
@@ -142,6 +148,7 @@ class SoundLib {
     SoundOutput output_ = SoundOutput::Offline;
     uint32_t device_ = 0;
     bool audioInitialised_ = false;
+    bool deviceGivenUp_ = false;  // by TermWave, to be opened again by InitWave
     uint64_t silentStartMs_ = 0;
     uint64_t silentFrames_ = 0;
     std::vector<float> scratch_;

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/SoundFixtures.h"
@@ -72,6 +77,109 @@ Bytes Melody(int beats, int key = 60) {
     std::vector<MidiNote> notes;
     for (int i = 0; i < beats; ++i) notes.push_back({uint32_t(i * 480), 470, key + (i % 5)});
     return MakeMidi(notes);
+}
+
+// An environment variable set for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// The audio layer's file driver: a real audio device with a thread of its
+// own calling the library's callback, whose output lands in a file (float
+// stereo frames, silence while the device is paused).
+class FileAudioDevice {
+  public:
+    explicit FileAudioDevice(const std::string& file)
+        : file_(file),
+          driver_("SDL_AUDIODRIVER", "disk"),
+          path_("SDL_DISKAUDIOFILE", file),
+          delay_("SDL_DISKAUDIODELAY", "1") {}
+    // Waits, while `meanwhile` runs over and over, until the file holds
+    // `frames` frames more than now; false when it does not within a
+    // generous while.
+    template <typename F>
+    bool WaitForMoreFrames(size_t frames, F meanwhile) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const size_t target = Size() + frames * 2 * sizeof(float);
+        for (;;) {
+            if (Size() >= target) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            meanwhile();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    size_t Size() const {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file_, ec);
+        return ec ? 0 : size_t(size);
+    }
+    // The whole frames written so far (the device may still be writing).
+    Frames Read() const {
+        std::ifstream in(file_, std::ios::binary);
+        Frames out;
+        out.s.resize(Size() / (2 * sizeof(float)) * 2);
+        in.read(reinterpret_cast<char*>(out.s.data()),
+                std::streamsize(out.s.size() * sizeof(float)));
+        out.s.resize(size_t(in.gcount()) / (2 * sizeof(float)) * 2);
+        return out;
+    }
+
+  private:
+    std::string file_;
+    ScopedEnv driver_, path_, delay_;
+};
+
+// How a device's output went: frames of silence before the music, then
+// the music's frames without a gap.
+struct DeviceRun {
+    int silentBefore = 0;
+    int music = 0;
+    int other = 0;  // anything else: a fault
+};
+DeviceRun ReadRun(const Frames& f, float left, float right) {
+    DeviceRun run;
+    for (int i = 0; i < f.Count(); ++i) {
+        const bool silent = f.L(i) == 0.0f && f.R(i) == 0.0f;
+        const bool music = std::fabs(f.L(i) - left) < 1e-4f && std::fabs(f.R(i) - right) < 1e-4f;
+        if (music)
+            ++run.music;
+        else if (silent && run.music == 0)
+            ++run.silentBefore;
+        else
+            ++run.other;
+    }
+    return run;
+}
+
+std::unique_ptr<SoundLib> DeviceLibrary() {
+    SoundLibOptions o;
+    o.output = SoundOutput::Device;
+    o.sampleRate = kRate;
+    o.searchSoundFont = false;
+    auto lib = std::make_unique<SoundLib>(o);
+    lib->Create();
+    lib->InitMidi();
+    lib->InitWave();
+    return lib;
 }
 
 class SoundLibTest : public ::testing::Test {
@@ -461,4 +569,76 @@ TEST_F(SoundLibTest, MidiMusicSoundsThroughTheMixer) {
             EXPECT_NEAR(out.Peak(0), fullPeak * 0.25f, fullPeak * 0.02f);
         }
     }
+}
+
+TEST_F(SoundLibTest, TheDeviceIsFedByItsOwnThreadWhileTheGameCallsIn) {
+    const FileAudioDevice device(dir.Path() + "/out.raw");
+    const std::string quiet = dir.Write("quiet.wav", ConstantWave(kRate, 1, 300, 0.0));
+    auto lib = DeviceLibrary();
+    if (lib->Output() != SoundOutput::Device) GTEST_SKIP() << "no file audio driver here";
+    lib->SetMusicPanpot(0);  // kept for the music played next
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    // The game's calls come in while the device's thread mixes.
+    int calls = 0;
+    ASSERT_TRUE(device.WaitForMoreFrames(size_t(kRate) / 2, [&] {
+        lib->SetMusicVolume(100);
+        lib->PlaySound(quiet, 100, 50 + calls % 100, calls % 101);
+        EXPECT_TRUE(lib->MusicPlaying());
+        lib->SoundsPlaying();
+        lib->MusicLooping();
+        if (++calls % 7 == 0) lib->StopSounds();
+    }));
+    lib->Release();
+    const DeviceRun run = ReadRun(device.Read(), 0.5f, 0.0f);
+    EXPECT_GT(run.music, kRate / 4);
+    EXPECT_EQ(run.other, 0);
+}
+
+TEST_F(SoundLibTest, WaveOutputOffGivesUpTheDeviceUnlessMidiPlaysOn) {
+    const std::string out = dir.Path() + "/out.raw";
+    const FileAudioDevice device(out);
+    auto lib = DeviceLibrary();
+    if (lib->Output() != SoundOutput::Device) GTEST_SKIP() << "no file audio driver here";
+    lib->SetMusicPanpot(100);
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    lib->TermWave();
+    EXPECT_EQ(lib->Output(), SoundOutput::Silent);
+    EXPECT_FALSE(lib->MusicPlaying());
+
+    // Set up again, the device is opened anew (its file starts over) and fed.
+    lib->InitWave();
+    EXPECT_EQ(lib->Output(), SoundOutput::Device);
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    ASSERT_TRUE(device.WaitForMoreFrames(size_t(kRate) / 4, [] {}));
+    {
+        const DeviceRun run = ReadRun(device.Read(), 0.0f, 0.5f);
+        EXPECT_GT(run.music, 0);
+        EXPECT_EQ(run.other, 0);
+    }
+
+    // MIDI music goes on through a movie: it keeps the device.
+    ASSERT_TRUE(lib->PlayMusic(dir.Write("song.mid", Melody(8))));
+    lib->TermWave();
+    EXPECT_EQ(lib->Output(), SoundOutput::Device);
+    EXPECT_TRUE(lib->MusicPlaying());
+    lib->InitWave();
+    EXPECT_EQ(lib->Output(), SoundOutput::Device);
+
+    // A device that cannot be had again leaves the silent output, which
+    // still plays.
+    lib->StopMusic();
+    lib->TermWave();
+    EXPECT_EQ(lib->Output(), SoundOutput::Silent);
+    {
+        const ScopedEnv gone("SDL_AUDIODRIVER", "no-such-driver");
+        ::testing::internal::CaptureStderr();
+        lib->InitWave();
+        ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(lib->Output(), SoundOutput::Silent);
+    EXPECT_TRUE(lib->PlayMusic(constantHalf));
+    EXPECT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+    EXPECT_TRUE(lib->MusicPlaying());
+    lib->Release();
+    EXPECT_FALSE(lib->Created());
 }
