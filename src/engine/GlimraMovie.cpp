@@ -118,7 +118,11 @@ void PlayMovie(TGlimraDraw& draw, const AnsiString& FileName, int32_t X, int32_t
     CheckDS(MovieFailureResult(movie.Open(FileName)));
 
     std::vector<uint32_t> shown;  // the picture on screen; outlives the playback
-    TMoviePlayback playback(draw, Rect(X, Y, X + Width, Y + Height));
+    // The corners in 32-bit wrap-around, as the script's numbers add up.
+    auto add = [](int32_t a, int32_t b) {
+        return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    };
+    TMoviePlayback playback(draw, Rect(X, Y, add(X, Width), add(Y, Height)));
     // Without a machine the sound is dropped; the movie runs on the virtual clock.
     if (movie.HasSound() && dynamic_cast<THeadlessPlatform*>(&Platform()) == nullptr)
         playback.Audio.Open();

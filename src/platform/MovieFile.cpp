@@ -85,7 +85,11 @@ struct MovieFile::Impl {
     int64_t TimeOf(const AVFrame* f, int index) {
         const int64_t ts = f->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE) return -1;
-        return std::max<int64_t>(0, ToMs(ts, fmt->streams[index]->time_base) - startMs);
+        // A stamp too large to be put in milliseconds comes out as INT64_MIN.
+        const int64_t ms = ToMs(ts, fmt->streams[index]->time_base);
+        if (ms == INT64_MIN) return -1;
+        if (ms <= startMs) return 0;
+        return std::min(ms - startMs, kMaxMovieTimeMs);
     }
 
     bool MakePicture(MovieUnit& unit) {

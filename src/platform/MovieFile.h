@@ -25,9 +25,14 @@ enum class MovieFailure {
 constexpr int kMaxMoviePicture = 4096;
 constexpr int kMovieAudioRate = 44100;
 
+// The latest time a picture or sound is due at (about 35 years): a file's
+// stamps beyond it are taken as it, so that the player's clock arithmetic
+// stays far from overflowing.
+constexpr int64_t kMaxMovieTimeMs = int64_t(1) << 40;
+
 struct MovieUnit {
     enum Kind { Picture, Sound, End } kind = End;
-    int64_t timeMs = 0;      // when it is due, from the movie's start
+    int64_t timeMs = 0;      // when it is due, from the movie's start, 0..kMaxMovieTimeMs
     int64_t durationMs = 0;  // a picture's time on screen (0 when not known), a sound's length
     // Picture: width * height words, rows top-down.
     std::vector<uint32_t> pixels;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/HeadlessBackend.h"
 #include "support/CantivaRecorder.h"
@@ -280,6 +282,42 @@ TEST_F(MovieTest, ADamagedMoviePlaysWhatItCan) {
             ADD_FAILURE() << e.what();
         }
         EXPECT_LE(MoviePictures().size(), 25u);
+        ExpectPutBack();
+    }
+}
+
+TEST_F(MovieTest, TimeStampsThatLeapAwayNeitherStallNorOverflowTheClock) {
+    // Stamps in tenths of a second: a leap of a day, and leaps to the far
+    // end of what a file can hold.
+    constexpr int64_t kFar = INT64_MAX / 100;  // in milliseconds just below the limit
+    struct Case {
+        const char* what;
+        std::function<int64_t(int)> stamp;
+    };
+    const Case cases[] = {
+        {"a day ahead", [](int i) { return i < 5 ? int64_t(i) : 864000 + i; }},
+        {"to the far end", [](int i) { return i < 3 ? int64_t(i) : kFar - 10 + i; }},
+        {"halfway, then the far end",
+         [](int i) { return i < 3   ? int64_t(i)
+                            : i < 6 ? kFar / 2 + i
+                                    : kFar - 10 + i; }},
+    };
+    if (Movie(MovieSpec{}).empty() || av_guess_format("matroska", nullptr, nullptr) == nullptr)
+        GTEST_SKIP() << "no MJPEG encoder or no Matroska writer";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MovieSpec spec;
+        spec.container = "matroska";
+        spec.audio = AV_CODEC_ID_NONE;
+        spec.stamp = c.stamp;
+        const std::string path = Movie(spec, "leap");
+        ASSERT_FALSE(path.empty());
+        shown.clear();
+        rec->Clear();
+        const int64_t start = h->Now;
+        PlayMovie(*draw, path, 0, 0, 320, 240);
+        EXPECT_LE(h->Now - start, 3 * 5000 + 2000);
+        EXPECT_EQ(MoviePictures().size(), 10u);
         ExpectPutBack();
     }
 }

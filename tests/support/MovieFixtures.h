@@ -19,7 +19,7 @@ extern "C" {
 namespace moviefixtures {
 
 struct MovieSpec {
-    const char* container = "avi";  // "avi" or "mpeg"
+    const char* container = "avi";  // "avi", "mpeg" or "matroska"
     AVCodecID video = AV_CODEC_ID_MJPEG;
     AVCodecID audio = AV_CODEC_ID_PCM_S16LE;  // AV_CODEC_ID_NONE: no sound
     int width = 32, height = 32;
@@ -29,6 +29,8 @@ struct MovieSpec {
     std::function<uint32_t(int)> colour = [](int i) {
         return uint32_t(0x102030 + 0x150000 * (i % 8));
     };
+    // The time stamp of frame i in frames (a damaged file's may leap).
+    std::function<int64_t(int)> stamp = [](int i) { return int64_t(i); };
 };
 
 namespace detail {
@@ -148,7 +150,7 @@ inline bool WriteMovie(const std::string& path, const MovieSpec& spec) {
         const int srcPitch[1] = {spec.width * 3};
         av_frame_make_writable(picture);
         sws_scale(sws, src, srcPitch, 0, spec.height, picture->data, picture->linesize);
-        picture->pts = i;
+        picture->pts = spec.stamp(i);
         ok = detail::Drain(oc, video, picture);
         // Sound up to the end of this picture.
         while (ok && sound && soundSamples < totalSamples &&
