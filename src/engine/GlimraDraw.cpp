@@ -29,13 +29,29 @@ std::string MessageText(const AnsiString& message) {
     return out;
 }
 
+// The frame clock's reals: a frame's length is kept as an 8-byte double,
+// and every sum, product and quotient made from it is worked out in
+// extended precision, where the lag of some frames rounds differently than
+// in doubles (25 ms at 60 frames a second is a lag of 1, not a tie that
+// goes to 2).
+using TClockReal = long double;
+
+double FrameMs(int32_t frameRate) {
+    return static_cast<double>(1000.0L / frameRate);
+}
+
+TClockReal SlotTime(int64_t baseTime, int32_t frameIndex, double msPerFrame) {
+    return static_cast<TClockReal>(baseTime) +
+           static_cast<TClockReal>(frameIndex) * static_cast<TClockReal>(msPerFrame);
+}
+
 }  // namespace
 
 TGlimraDraw::TGlimraDraw() {
     StartTime = Platform().Milliseconds();
     Board = std::make_unique<TGlimraBoard>();
     Board->SetSize(320, 240);
-    MsPerFrame = 1000.0 / FFrameRate;
+    MsPerFrame = FrameMs(FFrameRate);
 }
 
 TGlimraDraw::~TGlimraDraw() {
@@ -50,7 +66,7 @@ TGlimraDraw::~TGlimraDraw() {
 void TGlimraDraw::SetFrameRate(int32_t value) {
     if (value <= 0) return;
     FFrameRate = value;
-    MsPerFrame = 1000.0 / value;
+    MsPerFrame = FrameMs(value);
 }
 
 void TGlimraDraw::SetMaxLag(int32_t value) {
@@ -236,8 +252,9 @@ void TGlimraDraw::ResetTiming() {
 }
 
 int32_t TGlimraDraw::LagCount() const {
-    const double lag = std::nearbyint(
-        (static_cast<double>(Elapsed() - BaseTime) - FrameIndex * MsPerFrame) / MsPerFrame);
+    const TClockReal frame = MsPerFrame;
+    const TClockReal lag = std::nearbyint(
+        (static_cast<TClockReal>(Elapsed() - BaseTime) - FrameIndex * frame) / frame);
     if (lag >= INT32_MAX) return INT32_MAX;
     if (lag <= INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(lag);
@@ -253,10 +270,10 @@ void TGlimraDraw::WaitFrame() {
         // between the thread sleeps instead of spinning.
         for (;;) {
             ProcessMessages();
-            const double slot = static_cast<double>(BaseTime) + FrameIndex * MsPerFrame;
+            const TClockReal slot = SlotTime(BaseTime, FrameIndex, MsPerFrame);
             const int64_t now = Elapsed();
-            if (static_cast<double>(now) > slot) break;
-            const double left = std::floor(slot - static_cast<double>(now)) + 1;
+            if (static_cast<TClockReal>(now) > slot) break;
+            const TClockReal left = std::floor(slot - static_cast<TClockReal>(now)) + 1;
             p.WaitEvent(left > 1000000 ? 1000000 : static_cast<int32_t>(left));
         }
         ++FrameIndex;
@@ -264,7 +281,8 @@ void TGlimraDraw::WaitFrame() {
             BaseTime += 1000;
             FrameIndex = 0;
         }
-        if (static_cast<double>(Elapsed()) > static_cast<double>(start) + 2 * MsPerFrame)
+        if (static_cast<TClockReal>(Elapsed()) >
+            static_cast<TClockReal>(start) + 2 * static_cast<TClockReal>(MsPerFrame))
             ResetTiming();
         const bool visible = FScreenMode == smFullScreen || DisplayBitsPerPixel() >= 16;
         if (visible && p.Active()) return;

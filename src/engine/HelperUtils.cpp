@@ -3,8 +3,8 @@
 #include "platform/Exceptions.h"
 #include "platform/SpecialFolders.h"
 
-// The original loaded an archive library here at start-up without ever
-// calling it; loading a library runs its code, so it is left out.
+// No archive library is loaded at start-up: nothing ever calls it, and
+// loading a library runs its code.
 
 AnsiString AddPathDelimiter(const AnsiString& path) {
     // "/" is never the trail byte of a double-byte character in code page

@@ -1,6 +1,7 @@
 #include "engine/MultiInput.h"
 
 #include "platform/Exceptions.h"
+#include "platform/RunTime.h"
 
 TMultiInput* MainInput = nullptr;
 
@@ -29,8 +30,8 @@ void TMultiInput::ClearKeys() {
 }
 
 void TMultiInput::ResetKeys() {
-    // Slot 2 of the decision row was empty: it takes the keypad's Enter,
-    // which the other machine reported as the same key as Return.
+    // Slot 2 of the decision row takes the keypad's Enter, which acts as
+    // Return.
     static constexpr int32_t kDefaults[6][8] = {
         {scDown, scKeypad2, scJ},
         {scLeft, scKeypad4, scH},
@@ -85,7 +86,9 @@ void TMultiInput::Poll() {
 
     TKeySet keys;
     FDevice.ReadKeys(keys);
-    if (!keys.Has(scLeftAlt) && !keys.Has(scRightAlt)) {
+    // Alt masks the keyboard only while it is down now: an Alt tap that the
+    // device kept for this read must not drop the keys held with it.
+    if (!FDevice.IsKeyDown(scLeftAlt) && !FDevice.IsKeyDown(scRightAlt)) {
         for (int b = 0; b < 10; ++b) {
             for (int s = 0; s < 8; ++s) {
                 const int32_t k = KeyTable[b][s];
@@ -125,7 +128,7 @@ void TMultiInput::Update() {
         const bool pulse = RepeatCount == 1 || (RepeatCount >= 6 * RepeatStep && RepeatStep > 0 &&
                                                 RepeatCount % RepeatStep == 0);
         if (pulse) repeated = static_cast<TInputButtons>(1u << RepeatButton);
-        ++RepeatCount;
+        RepeatCount = WrapAdd(RepeatCount, 1);
     }
     Repeated.store(repeated);
 

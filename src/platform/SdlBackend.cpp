@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -24,19 +25,21 @@ constexpr int kKeyWords = kScanCodeCount / 64;
 
 // A periodic timer on a thread of its own. The period is kept on the steady
 // clock; after a stall (the machine suspended, the thread starved) the
-// schedule restarts from now instead of firing a burst of late calls.
+// schedule restarts from now instead of firing a burst of late calls. What
+// the thread uses is shared with it, so that a timer stopped from inside its
+// own callback lets the thread run out safely on its own.
 class TThreadTimer {
   public:
     TThreadTimer(int32_t periodMs, std::function<void()> callback)
-        : FPeriod(periodMs), FCallback(std::move(callback)) {
-        FThread = std::thread([this] { Run(); });
+        : FState(std::make_shared<TState>(periodMs, std::move(callback))) {
+        FThread = std::thread([state = FState] { Run(*state); });
     }
     ~TThreadTimer() {
         {
-            std::lock_guard<std::mutex> lock(FMutex);
-            FStop = true;
+            std::lock_guard<std::mutex> lock(FState->Mutex);
+            FState->Stop = true;
         }
-        FWake.notify_all();
+        FState->Wake.notify_all();
         if (FThread.get_id() == std::this_thread::get_id()) {
             FThread.detach();  // stopped from its own callback
         } else {
@@ -45,26 +48,32 @@ class TThreadTimer {
     }
 
   private:
-    void Run() {
+    struct TState {
+        TState(int32_t periodMs, std::function<void()> callback)
+            : Period(periodMs), Callback(std::move(callback)) {}
+        std::chrono::milliseconds Period;
+        std::function<void()> Callback;
+        std::mutex Mutex;
+        std::condition_variable Wake;
+        bool Stop = false;
+    };
+
+    static void Run(TState& s) {
         using clock = std::chrono::steady_clock;
-        auto next = clock::now() + FPeriod;
-        std::unique_lock<std::mutex> lock(FMutex);
-        while (!FStop) {
-            if (FWake.wait_until(lock, next, [this] { return FStop; })) break;
+        auto next = clock::now() + s.Period;
+        std::unique_lock<std::mutex> lock(s.Mutex);
+        while (!s.Stop) {
+            if (s.Wake.wait_until(lock, next, [&s] { return s.Stop; })) break;
             lock.unlock();
-            FCallback();
+            s.Callback();
             lock.lock();
-            next += FPeriod;
+            next += s.Period;
             const auto now = clock::now();
-            if (now > next + FPeriod) next = now + FPeriod;
+            if (now > next + s.Period) next = now + s.Period;
         }
     }
 
-    std::chrono::milliseconds FPeriod;
-    std::function<void()> FCallback;
-    std::mutex FMutex;
-    std::condition_variable FWake;
-    bool FStop = false;
+    std::shared_ptr<TState> FState;
     std::thread FThread;
 };
 

@@ -129,6 +129,22 @@ TEST_F(GlimraDrawTest, LagCountRoundsTiesToEven) {
     d.FrameIndex = 3;
     h->Advance(100);
     EXPECT_EQ(d.LagCount(), -1);
+
+    // At 60 frames a second the stored frame length is a little over
+    // 50/3 ms, so these lie just below a half in extended precision (where
+    // the lag is worked out) and would round up to a tie in doubles.
+    d.SetFrameRate(60);
+    struct {
+        int32_t frameIndex;
+        int64_t after;
+        int32_t lag;
+    } sixty[] = {{0, 25, 1}, {0, 175, 10}, {0, 325, 19}, {3, 75, 1}, {6, 125, 1}, {0, 342, 21}};
+    for (const auto& c : sixty) {
+        d.ResetTiming();
+        d.FrameIndex = c.frameIndex;
+        h->Advance(c.after);
+        EXPECT_EQ(d.LagCount(), c.lag) << "frame " << c.frameIndex << ", " << c.after << " ms";
+    }
 }
 
 TEST_F(GlimraDrawTest, DrawingIsSkippedFromHalfTheMaximumLag) {

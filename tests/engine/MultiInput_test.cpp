@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,28 @@ TEST_F(MultiInputTest, HoldingAKeyRepeatsOnFrameOneTwentyFourAndEveryFourth) {
     for (int i = 0; i < 10; ++i) Frame(in);
     EXPECT_EQ(in.Repeated.load(), 0);
     EXPECT_EQ(in.RepeatCount, 45);
+}
+
+TEST_F(MultiInputTest, TheRepeatCountWrapsAndThenStandsStill) {
+    // Held for 2^31 frames the count wraps as a 32-bit integer does; from
+    // then on no pulse comes until the next press.
+    TMultiInput in(dev);
+    dev.PressKey(scZ);
+    Frame(in);
+    in.RepeatCount = INT32_MAX;
+    Frame(in);
+    EXPECT_EQ(in.RepeatCount, INT32_MIN);
+    for (int i = 0; i < 8; ++i) {
+        Frame(in);
+        EXPECT_EQ(in.Repeated.load(), 0);
+    }
+    EXPECT_EQ(in.RepeatCount, INT32_MIN);
+    dev.ReleaseKey(scZ);
+    Frame(in);
+    dev.PressKey(scZ);
+    Frame(in);
+    EXPECT_TRUE(in.IsRepeated(ibDecision));
+    EXPECT_EQ(in.RepeatCount, 2);
 }
 
 TEST_F(MultiInputTest, TheRepeatFollowsTheHighestNewButton) {
@@ -212,6 +235,14 @@ TEST_F(MultiInputTest, AltMasksTheKeyboardOnly) {
     Frame(in);
     EXPECT_TRUE(in.IsHeld(ibDecision));
     EXPECT_TRUE(in.IsPressed(ibDecision));
+
+    // An Alt tap that is over before the poll masks nothing: the key held
+    // with it stays held and is not pressed a second time.
+    dev.TapKey(scRightAlt);
+    Frame(in);
+    EXPECT_TRUE(in.IsHeld(ibDecision));
+    Frame(in);
+    EXPECT_EQ(in.Pressed.load(), 0);
 }
 
 TEST_F(MultiInputTest, InactiveClearsEverythingAndReadsNothing) {

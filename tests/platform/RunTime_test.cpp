@@ -178,6 +178,21 @@ TEST(QuickSort, MatchesThePlainSchemeOnManyEqualKeys) {
         if (len > 0) ReferenceSort(reference, 0, len - 1);
         EXPECT_EQ(ours, reference) << len;
     }
+    // All keys equal, two keys, and a few: many lists of random lengths.
+    for (int keys : {1, 2, 3, 5}) {
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            RandSeed = seed * 7919u + static_cast<uint32_t>(keys);
+            const int len = 2 + Random(120);
+            std::vector<Tagged> items;
+            for (int k = 0; k < len; ++k) items.push_back({Random(keys), static_cast<char>(k)});
+            std::vector<const Tagged*> ours, reference;
+            for (const Tagged& t : items) ours.push_back(&t);
+            reference = ours;
+            QuickSort(ours, ByKey);
+            ReferenceSort(reference, 0, len - 1);
+            ASSERT_EQ(ours, reference) << keys << " keys, seed " << seed << ", " << len << " items";
+        }
+    }
 }
 
 TEST(QuickSort, SortsMoveOnlyItemsAndSubranges) {

@@ -172,6 +172,27 @@ TEST_F(SdlBackendTest, TimerRunsOnItsOwnThreadUntilStopped) {
     EXPECT_EQ(calls.load(), after);
 }
 
+TEST_F(SdlBackendTest, ATimerMayStopItselfFromItsCallback) {
+    // The thread runs on after its timer is gone; under the address
+    // sanitizer any use of the freed timer would be caught.
+    std::atomic<int> calls{0};
+    std::atomic<TTimerId> id{0};
+    std::atomic<bool> stopped{false};
+    id = p->StartTimer(5, [&] {
+        ++calls;
+        while (id.load() == 0) std::this_thread::yield();
+        p->StopTimer(id.load());
+        stopped = true;
+    });
+    ASSERT_NE(id.load(), 0);
+    for (int i = 0; i < 500 && !stopped; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(stopped.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(calls.load(), 1);
+    p->StopTimer(id.load());  // already gone: nothing happens
+}
+
 TEST_F(SdlBackendTest, ClockWaitsAndScreenSaver) {
     const int64_t t0 = p->Milliseconds();
     Pump();

@@ -1,8 +1,10 @@
 // A real window on the X display in DISPLAY (scripts/test.sh starts a
 // virtual one): the board is presented, the window's contents are taken
 // with xwd as the X server holds them, and compared pixel by pixel.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -44,6 +46,22 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 namespace fs = std::filesystem;
+
+// SDL unloads the graphics driver of its renderer when it closes. The
+// blocks the driver keeps until then are reported as leaks at exit, from an
+// unknown module that no suppression can name. Every library loaded so far
+// stays loaded instead, so that its blocks stay reachable or are named.
+void KeepLoadedLibraries() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) -> int {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& n : names) dlopen(n.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 bool HaveTool(const char* name) {
     const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
@@ -121,6 +139,7 @@ class SdlWindowTest : public ::testing::Test {
         } catch (const EDirectDrawError& e) {
             GTEST_SKIP() << "cannot open a window on " << display << ": " << e.what();
         }
+        KeepLoadedLibraries();
         draw = std::make_unique<TGlimraDraw>();
         draw->SetFrameRate(60);
         draw->SetScreenZoom(false);
