@@ -572,6 +572,14 @@ TEST_F(GameMainTest, StartUpFailuresShowTheirMessageAndEndWithAFailure) {
              std::filesystem::remove(game / "Tessark.qmt");
          },
          "", "Cannot open file " + game.Path() + "/Tessark.qmt", true},
+        // The map tree is read before the database is made.
+        {"missing map tree and database",
+         [&] {
+             WriteGame();
+             std::filesystem::remove(game / "Tessark.qmt");
+             std::filesystem::remove(game / "Tessark.qdb");
+         },
+         "", "Cannot open file " + game.Path() + "/Tessark.qmt", true},
         {"damaged database",
          [&] {
              WriteGame();

@@ -36,6 +36,12 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kTitle = "Real Run";
 
+// How long anything the player or the desktop is waited for may take at
+// most. Many other tests and builds share the machine, and the player may
+// be built with the sanitizers: a wait ends as soon as its condition holds,
+// so a long limit costs nothing when things go well.
+constexpr int kPatience = 120;
+
 bool HaveTool(const char* name) {
     const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
@@ -67,7 +73,7 @@ size_t CountOf(const std::string& text, const std::string& part) {
     return n;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int seconds = 20) {
+bool WaitUntil(const std::function<bool()>& done, int seconds = kPatience) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
         if (done()) return true;
@@ -96,7 +102,7 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& out = "/dev
 
 // Waits for the process to end (at most `seconds`); its wait status, or -1
 // when it is still running.
-int WaitExit(pid_t pid, int seconds = 20) {
+int WaitExit(pid_t pid, int seconds = kPatience) {
     int status = -1;
     const bool ended = WaitUntil(
         [&] {
@@ -109,10 +115,15 @@ int WaitExit(pid_t pid, int seconds = 20) {
     return ended ? status : -1;
 }
 
-void Stop(pid_t& pid) {
+// Asks the process to end, so that a server removes its lock file and its
+// socket, and kills it when it does not end within a few seconds.
+void Stop(pid_t& pid, int signal = SIGTERM) {
     if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    kill(pid, signal);
+    if (signal == SIGKILL || WaitExit(pid, 5) == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     pid = 0;
 }
 
@@ -141,7 +152,7 @@ class RealRunTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        Stop(player_pid);
+        Stop(player_pid, SIGKILL);
         Stop(wm);
         Stop(xvfb);
         unsetenv("TESSARK_TRACE");
@@ -166,7 +177,7 @@ class RealRunTest : public ::testing::Test {
                      "/dev/null", "/dev/null", fds[1]);
         close(fds[1]);
         std::string number;
-        const auto end = Clock::now() + std::chrono::seconds(15);
+        const auto end = Clock::now() + std::chrono::seconds(kPatience);
         fcntl(fds[0], F_SETFL, O_NONBLOCK);
         while (Clock::now() < end && number.find('\n') == std::string::npos) {
             char c;
@@ -186,12 +197,19 @@ class RealRunTest : public ::testing::Test {
         setenv("DISPLAY", display.c_str(), 1);
         wm = Spawn({"openbox", "--sm-disable"});
         // The window manager is up once it has claimed the screen.
-        return wm != 0 && WaitUntil(
-                              [] {
-                                  return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
-                                             .find("window id") != std::string::npos;
-                              },
-                              10);
+        return wm != 0 && WaitUntil([] {
+                   return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                              .find("window id") != std::string::npos;
+               });
+    }
+
+    // Makes the window the one the keyboard goes to, and waits until it is:
+    // keys typed before would go to whatever had the focus.
+    static bool Focus(const std::string& window) {
+        return WaitUntil([&] {
+            Shell("timeout 10 xdotool windowactivate --sync " + window + " 2>/dev/null");
+            return Shell("timeout 10 xdotool getwindowfocus 2>/dev/null") == window;
+        });
     }
 
     void WriteGame(bool withDatabase) {
@@ -245,7 +263,8 @@ TEST_F(RealRunTest, OpensItsWindowRunsFramesRestartsOnF12AndClosesWithItsWindow)
     WriteGame(true);
     StartPlayer();
     const std::string window =
-        Shell("timeout 20 xdotool search --sync --name '^" + std::string(kTitle) + "$' | head -1");
+        Shell("timeout " + std::to_string(kPatience) + " xdotool search --sync --name '^" +
+              std::string(kTitle) + "$' | head -1");
     ASSERT_FALSE(window.empty()) << "no window\n" << Stderr();
     // The window shows the picture at double size.
     const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
@@ -255,7 +274,7 @@ TEST_F(RealRunTest, OpensItsWindowRunsFramesRestartsOnF12AndClosesWithItsWindow)
     ASSERT_TRUE(StderrHas("tessark-trace: reset")) << Stderr();
     ASSERT_TRUE(StderrHas("tessark-trace: frame 60 scene 6")) << "frames do not run\n" << Stderr();
 
-    Shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
+    ASSERT_TRUE(Focus(window)) << "the window never got the keyboard";
     Shell("xdotool key F12");
     ASSERT_TRUE(StderrHas("tessark-trace: reset", 2)) << "F12 did not reset\n" << Stderr();
     // The frame counter starts again with the game.
@@ -265,6 +284,7 @@ TEST_F(RealRunTest, OpensItsWindowRunsFramesRestartsOnF12AndClosesWithItsWindow)
     })) << Stderr();
 
     // Closed by the window manager, as the user closes it.
+    ASSERT_TRUE(Focus(window)) << "the window lost the keyboard";
     Shell("xdotool key alt+F4");
     const int status = WaitExit(player_pid);
     ASSERT_NE(status, -1) << "the player did not end when its window was closed";
@@ -299,9 +319,14 @@ TEST_F(RealRunTest, MissingDatabaseShowsTheErrorAndEndsWithAFailure) {
         return !box.empty();
     })) << Shell("xwininfo -root -tree");
     EXPECT_EQ(WaitExit(player_pid, 1), -1) << "the player ended before the box was answered";
-    Shell("xdotool key --window " + box + " Return");
-    const int status = WaitExit(player_pid);
-    ASSERT_NE(status, -1) << "the player did not end after the error box";
+    // The box may be listed before it reads its keys: Return is typed again
+    // until the player ends.
+    int status = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        Shell("xdotool key --window " + box + " Return 2>/dev/null");
+        status = WaitExit(player_pid, 3);
+        return status != -1;
+    })) << "the player did not end after the error box";
     player_pid = 0;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
