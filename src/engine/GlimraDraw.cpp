@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/CodePage.h"
+#include "platform/RunTime.h"
 
 TGlimraDraw* MainDraw = nullptr;
 
@@ -197,14 +198,15 @@ int32_t TGlimraDraw::DisplayBitsPerPixel() const {
 // ---- Presenting ----------------------------------------------------------------------------
 
 TRect TGlimraDraw::MovieDisplayRect() const {
+    // The movie rectangle comes from game data: its sums wrap in 32 bits
+    // like all integer arithmetic here, never overflow.
     const TRect& d = DisplayRect;
     const TRect& m = MovieRect;
-    if (d.Width() == 640) {
-        return Rect(d.Left + 2 * m.Left, d.Top + 2 * m.Top, d.Left + 2 * m.Left + 2 * m.Width(),
-                    d.Top + 2 * m.Top + 2 * m.Height());
-    }
-    return Rect(d.Left + m.Left, d.Top + m.Top, d.Left + m.Left + m.Width(),
-                d.Top + m.Top + m.Height());
+    const int32_t k = d.Width() == 640 ? 2 : 1;
+    const int32_t left = WrapAdd(d.Left, WrapMul(k, m.Left));
+    const int32_t top = WrapAdd(d.Top, WrapMul(k, m.Top));
+    return Rect(left, top, WrapAdd(left, WrapMul(k, m.Width())),
+                WrapAdd(top, WrapMul(k, m.Height())));
 }
 
 void TGlimraDraw::ShowBoard() {

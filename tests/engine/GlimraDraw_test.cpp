@@ -379,6 +379,15 @@ TEST_F(GlimraDrawTest, PresentShowsTheBoardInTheDisplayRectangle) {
     EXPECT_NE(h->FrameHash(), hash);
 }
 
+TEST_F(GlimraDrawTest, MovieRectangleFromGameDataWrapsInsteadOfOverflowing) {
+    TGlimraDraw& d = Make(smWindow, false);
+    d.SetScreenZoom(true);
+    d.MovieRect = Rect(INT32_MAX - 1, 0, INT32_MAX, 10);
+    const TRect r = d.MovieDisplayRect();
+    EXPECT_EQ(r.Left, static_cast<int32_t>(2u * static_cast<uint32_t>(INT32_MAX - 1)));
+    EXPECT_EQ(r.Width(), 2);
+}
+
 TEST_F(GlimraDrawTest, MovieFrameIsLaidOverTheBoardWhereTheDisplayShowsIt) {
     TGlimraDraw& d = Make(smWindow, false);
     d.MovieRect = Rect(10, 20, 30, 50);
