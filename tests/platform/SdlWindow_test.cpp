@@ -190,10 +190,16 @@ class SdlWindowTest : public ::testing::Test {
         const std::string pngFile = (dir / (name + ".png")).string();
         const std::string target =
             root ? std::string("-root") : "-id " + std::to_string(info.info.x11.window);
-        const std::string cmd = "xwd -silent " + target + " -out '" + xwdFile +
-                                "' && convert 'xwd:" + xwdFile +
+        // A screenshot tool that gets stuck on a busy X server is given up
+        // and tried again rather than holding the whole test.
+        const std::string cmd = "timeout 20 xwd -silent " + target + " -out '" + xwdFile +
+                                "' && timeout 20 convert 'xwd:" + xwdFile +
                                 "' -type TrueColor 'png24:" + pngFile + "'";
-        if (std::system(cmd.c_str()) != 0) {
+        bool taken = false;
+        for (int attempt = 0; attempt < 3 && !taken; ++attempt) {
+            taken = std::system(cmd.c_str()) == 0;
+        }
+        if (!taken) {
             ADD_FAILURE() << "screenshot failed: " << cmd;
             return bmp;
         }
