@@ -141,7 +141,6 @@ class RealRunTest : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("TESSARK_TRACE", "1", 1);
-        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
         err = work / "stderr.txt";
         // Under the leak checker, the graphics driver the window system
         // loads is unloaded before the checker runs, and the blocks it and
@@ -255,7 +254,13 @@ class RealRunTest : public ::testing::Test {
     std::string display;
     std::optional<std::string> oldDisplay, oldAsan;
     pid_t xvfb = 0, wm = 0, player_pid = 0;
-    TempFolder work, game, config;
+    TempFolder work, game, home;
+    // The player, the X server and the window manager keep their settings,
+    // caches and logs in a home of the test's own, never the user's.
+    ScopedEnv homeEnv{"HOME", home.Path()};
+    ScopedEnv configEnv{"XDG_CONFIG_HOME", home / ".config"};
+    ScopedEnv cacheEnv{"XDG_CACHE_HOME", home / ".cache"};
+    ScopedEnv dataEnv{"XDG_DATA_HOME", home / ".local/share"};
     std::string err;
 };
 
