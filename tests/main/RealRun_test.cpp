@@ -267,10 +267,16 @@ class RealRunTest : public ::testing::Test {
 TEST_F(RealRunTest, OpensItsWindowRunsFramesRestartsOnF12AndClosesWithItsWindow) {
     WriteGame(true);
     StartPlayer();
-    const std::string window =
-        Shell("timeout " + std::to_string(kPatience) + " xdotool search --sync --name '^" +
-              std::string(kTitle) + "$' | head -1");
-    ASSERT_FALSE(window.empty()) << "no window\n" << Stderr();
+    // A search walks the whole window tree and gives up when a window goes
+    // away under it, as windows come and go while the player starts: it is
+    // asked again until it finds the window.
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] {
+        window =
+            Shell("xdotool search --name '^" + std::string(kTitle) + "$' 2>/dev/null | head -1");
+        return !window.empty();
+    })) << "no window\n"
+        << Stderr();
     // The window shows the picture at double size.
     const std::string geometry = Shell("xdotool getwindowgeometry --shell " + window);
     EXPECT_NE(geometry.find("WIDTH=640"), std::string::npos) << geometry;
