@@ -117,7 +117,14 @@ class SdlWindowTest : public ::testing::Test {
         if (number.empty()) return false;
         const std::string name = ":" + number;
         setenv("DISPLAY", name.c_str(), 1);
-        wm = Spawn({"openbox", "--sm-disable"});
+        // The window manager keeps its caches and settings in a home of
+        // the test's own, never in the user's.
+        wmHome = fs::temp_directory_path() / ("tessark-wm-" + std::to_string(getpid()));
+        fs::create_directories(wmHome);
+        const std::string h = wmHome.string();
+        wm = Spawn({"env", "HOME=" + h, "XDG_CACHE_HOME=" + h + "/cache",
+                    "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data", "openbox",
+                    "--sm-disable"});
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         return wm != 0;
     }
@@ -156,6 +163,7 @@ class SdlWindowTest : public ::testing::Test {
         if (!dir.empty()) fs::remove_all(dir, ec);
         Stop(wm);
         Stop(xvfb);
+        if (!wmHome.empty()) fs::remove_all(wmHome, ec);
         if (ownDesktop) setenv("DISPLAY", oldDisplay.c_str(), 1);
     }
 
@@ -227,6 +235,7 @@ class SdlWindowTest : public ::testing::Test {
     std::string oldDisplay;
     pid_t xvfb = 0, wm = 0;
     fs::path dir;
+    fs::path wmHome;
     std::unique_ptr<TGlimraDraw> draw;
 };
 
