@@ -1,7 +1,7 @@
 #include "engine/HelperUtils.h"
 
 #include "platform/Exceptions.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 // No archive library is loaded at start-up: nothing ever calls it, and
 // loading a library runs its code.

@@ -8,7 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileNames.h"
 #include "platform/IniFile.h"
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 namespace {
 std::vector<AnsiString> KeyComponents(const AnsiString& keyPath) {

@@ -54,16 +54,15 @@ WaveSoundPtr DecodeWave(const uint8_t* data, size_t size) {
     data = CutChunkSizes(data, size, copy);
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (rw == nullptr) return nullptr;
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len) == nullptr) return nullptr;
+    if (SDL_LoadWAV_RW(rw, 1, &wav, &buf, &len) == nullptr) return nullptr;
     std::unique_ptr<Uint8, void (*)(Uint8*)> owned(buf, SDL_FreeWAV);
-    if (spec.freq < kMinWaveRate || spec.freq > kMaxWaveRate || spec.channels < 1) return nullptr;
+    if (wav.freq < kMinWaveRate || wav.freq > kMaxWaveRate || wav.channels < 1) return nullptr;
 
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 2, spec.freq) <
-        0)
+    if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, 2, wav.freq) < 0)
         return nullptr;
     const double outBytes = double(len) * cvt.len_ratio;
     if (outBytes > double(kMaxWaveBytes) || double(len) * cvt.len_mult > double(kMaxWaveBytes) * 2)
@@ -76,7 +75,7 @@ WaveSoundPtr DecodeWave(const uint8_t* data, size_t size) {
     if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return nullptr;
     const size_t outLen = cvt.needed ? size_t(cvt.len_cvt) : size_t(len);
     auto wave = std::make_shared<WaveSound>();
-    wave->rate = spec.freq;
+    wave->rate = wav.freq;
     wave->samples.resize(outLen / (2 * sizeof(int16_t)) * 2);
     if (wave->samples.empty()) return nullptr;
     std::memcpy(wave->samples.data(), work.data(), wave->samples.size() * sizeof(int16_t));

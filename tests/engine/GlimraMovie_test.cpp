@@ -13,7 +13,7 @@
 #include "support/MovieFixtures.h"
 #include "support/SoundFixtures.h"
 
-using moviefixtures::MovieSpec;
+using moviefixtures::MovieRecipe;
 using moviefixtures::WriteMovie;
 
 namespace {
@@ -78,10 +78,10 @@ class MovieTest : public ::testing::Test {
         while (h->PollEvent(e)) {
         }
     }
-    std::string Movie(const MovieSpec& spec, const std::string& name = "movie") {
-        const std::string path =
-            dir.Path() + "/" + name + "." + (std::string(spec.container) == "avi" ? "avi" : "mpg");
-        if (!WriteMovie(path, spec)) return {};
+    std::string Movie(const MovieRecipe& recipe, const std::string& name = "movie") {
+        const std::string path = dir.Path() + "/" + name + "." +
+                                 (std::string(recipe.container) == "avi" ? "avi" : "mpg");
+        if (!WriteMovie(path, recipe)) return {};
         return path;
     }
     std::vector<TShown> MoviePictures() const {
@@ -124,12 +124,12 @@ TEST_F(MovieTest, PlaysToItsEndOnTheVirtualClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MovieSpec spec;
-        spec.container = c.container;
-        spec.video = c.video;
-        spec.audio = c.audio;
-        spec.fps = spec.frames = c.fps;
-        const std::string path = Movie(spec, c.container);
+        MovieRecipe recipe;
+        recipe.container = c.container;
+        recipe.video = c.video;
+        recipe.audio = c.audio;
+        recipe.fps = recipe.frames = c.fps;
+        const std::string path = Movie(recipe, c.container);
         if (path.empty()) GTEST_SKIP() << "the media library cannot encode " << c.what;
         shown.clear();
         rec->Clear();
@@ -141,7 +141,7 @@ TEST_F(MovieTest, PlaysToItsEndOnTheVirtualClock) {
         const std::vector<TShown> pictures = MoviePictures();
         ASSERT_EQ(int(pictures.size()), c.fps);
         for (int i = 0; i < c.fps; ++i) {
-            EXPECT_TRUE(Near(pictures[size_t(i)].Centre, spec.colour(i)))
+            EXPECT_TRUE(Near(pictures[size_t(i)].Centre, recipe.colour(i)))
                 << "frame " << i << ": " << std::hex << pictures[size_t(i)].Centre;
             EXPECT_NEAR(pictures[size_t(i)].Time - start, i * 1000 / c.fps, 60) << i;
             EXPECT_FALSE(pictures[size_t(i)].ScreenSaver);
@@ -152,7 +152,7 @@ TEST_F(MovieTest, PlaysToItsEndOnTheVirtualClock) {
 }
 
 TEST_F(MovieTest, PictureFillsItsRectangleOnTheDisplay) {
-    const std::string path = Movie(MovieSpec{});
+    const std::string path = Movie(MovieRecipe{});
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     struct Case {
         bool zoom;
@@ -181,7 +181,7 @@ TEST_F(MovieTest, PictureFillsItsRectangleOnTheDisplay) {
 }
 
 TEST_F(MovieTest, NoSizeShowsNoPictureAndMoviesOffShowNothing) {
-    const std::string path = Movie(MovieSpec{});
+    const std::string path = Movie(MovieRecipe{});
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     const int64_t start = h->Now;
     PlayMovie(*draw, path, 10, 10, -40, 30);
@@ -200,7 +200,7 @@ TEST_F(MovieTest, NoSizeShowsNoPictureAndMoviesOffShowNothing) {
 TEST_F(MovieTest, ANameNotFoundRaisesWithoutOpening) {
     // The bare name that the lookup gives back for a missing movie exists
     // in the working folder: it must not be played from there.
-    const std::string path = Movie(MovieSpec{}, "Intro");
+    const std::string path = Movie(MovieRecipe{}, "Intro");
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     std::filesystem::rename(path, dir.Path() + "/Intro");
     const std::string fifo = dir.Path() + "/pipe.avi";
@@ -261,12 +261,12 @@ TEST_F(MovieTest, FilesThatCannotPlayRaiseTheirError) {
 }
 
 TEST_F(MovieTest, ADamagedMoviePlaysWhatItCan) {
-    MovieSpec spec;
-    spec.container = "mpeg";
-    spec.video = AV_CODEC_ID_MPEG1VIDEO;
-    spec.audio = AV_CODEC_ID_MP2;
-    spec.fps = spec.frames = 25;
-    const std::string path = Movie(spec);
+    MovieRecipe recipe;
+    recipe.container = "mpeg";
+    recipe.video = AV_CODEC_ID_MPEG1VIDEO;
+    recipe.audio = AV_CODEC_ID_MP2;
+    recipe.fps = recipe.frames = 25;
+    const std::string path = Movie(recipe);
     if (path.empty()) GTEST_SKIP() << "no MPEG-1 encoder";
     std::ifstream in(path, std::ios::binary);
     soundfixtures::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
@@ -302,15 +302,15 @@ TEST_F(MovieTest, TimeStampsThatLeapAwayNeitherStallNorOverflowTheClock) {
                             : i < 6 ? kFar / 2 + i
                                     : kFar - 10 + i; }},
     };
-    if (Movie(MovieSpec{}).empty() || av_guess_format("matroska", nullptr, nullptr) == nullptr)
+    if (Movie(MovieRecipe{}).empty() || av_guess_format("matroska", nullptr, nullptr) == nullptr)
         GTEST_SKIP() << "no MJPEG encoder or no Matroska writer";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MovieSpec spec;
-        spec.container = "matroska";
-        spec.audio = AV_CODEC_ID_NONE;
-        spec.stamp = c.stamp;
-        const std::string path = Movie(spec, "leap");
+        MovieRecipe recipe;
+        recipe.container = "matroska";
+        recipe.audio = AV_CODEC_ID_NONE;
+        recipe.stamp = c.stamp;
+        const std::string path = Movie(recipe, "leap");
         ASSERT_FALSE(path.empty());
         shown.clear();
         rec->Clear();
@@ -323,7 +323,7 @@ TEST_F(MovieTest, TimeStampsThatLeapAwayNeitherStallNorOverflowTheClock) {
 }
 
 TEST_F(MovieTest, ResetOrCloseInTheMiddleCleansUp) {
-    const std::string path = Movie(MovieSpec{});
+    const std::string path = Movie(MovieRecipe{});
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     draw->InMain = true;  // the movie command runs inside the main loop
     for (bool close : {false, true}) {
@@ -350,7 +350,7 @@ TEST_F(MovieTest, ResetOrCloseInTheMiddleCleansUp) {
 }
 
 TEST_F(MovieTest, PausesWhileAnotherProgramIsActive) {
-    const std::string path = Movie(MovieSpec{});
+    const std::string path = Movie(MovieRecipe{});
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     const int64_t start = h->Now;
     h->At(start + 330, [&] { h->SetActive(false); });

@@ -18,7 +18,7 @@ extern "C" {
 
 namespace moviefixtures {
 
-struct MovieSpec {
+struct MovieRecipe {
     const char* container = "avi";  // "avi", "mpeg" or "matroska"
     AVCodecID video = AV_CODEC_ID_MJPEG;
     AVCodecID audio = AV_CODEC_ID_PCM_S16LE;  // AV_CODEC_ID_NONE: no sound
@@ -64,11 +64,11 @@ inline bool Drain(AVFormatContext* oc, Encoder& e, AVFrame* frame) {
 
 // Writes the movie; false when this media library lacks an encoder or the
 // container (the caller skips then).
-inline bool WriteMovie(const std::string& path, const MovieSpec& spec) {
+inline bool WriteMovie(const std::string& path, const MovieRecipe& recipe) {
     using detail::Encoder;
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* oc = nullptr;
-    if (avformat_alloc_output_context2(&oc, nullptr, spec.container, path.c_str()) < 0)
+    if (avformat_alloc_output_context2(&oc, nullptr, recipe.container, path.c_str()) < 0)
         return false;
     struct Closer {
         AVFormatContext* oc;
@@ -79,15 +79,16 @@ inline bool WriteMovie(const std::string& path, const MovieSpec& spec) {
     } closer{oc};
 
     Encoder video;
-    const AVCodec* vc = avcodec_find_encoder(spec.video);
+    const AVCodec* vc = avcodec_find_encoder(recipe.video);
     if (vc == nullptr) return false;
     video.stream = avformat_new_stream(oc, nullptr);
     video.ctx = avcodec_alloc_context3(vc);
-    video.ctx->width = spec.width;
-    video.ctx->height = spec.height;
-    video.ctx->time_base = AVRational{1, spec.fps};
-    video.ctx->framerate = AVRational{spec.fps, 1};
-    video.ctx->pix_fmt = spec.video == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+    video.ctx->width = recipe.width;
+    video.ctx->height = recipe.height;
+    video.ctx->time_base = AVRational{1, recipe.fps};
+    video.ctx->framerate = AVRational{recipe.fps, 1};
+    video.ctx->pix_fmt =
+        recipe.video == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     video.ctx->bit_rate = 400000;
     video.ctx->gop_size = 5;
     if (oc->oformat->flags & AVFMT_GLOBALHEADER) video.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -96,8 +97,8 @@ inline bool WriteMovie(const std::string& path, const MovieSpec& spec) {
     video.stream->time_base = video.ctx->time_base;
 
     Encoder audio;
-    if (spec.audio != AV_CODEC_ID_NONE) {
-        const AVCodec* ac = avcodec_find_encoder(spec.audio);
+    if (recipe.audio != AV_CODEC_ID_NONE) {
+        const AVCodec* ac = avcodec_find_encoder(recipe.audio);
         if (ac == nullptr) return false;
         audio.stream = avformat_new_stream(oc, nullptr);
         audio.ctx = avcodec_alloc_context3(ac);
@@ -119,13 +120,13 @@ inline bool WriteMovie(const std::string& path, const MovieSpec& spec) {
 
     AVFrame* picture = av_frame_alloc();
     picture->format = video.ctx->pix_fmt;
-    picture->width = spec.width;
-    picture->height = spec.height;
+    picture->width = recipe.width;
+    picture->height = recipe.height;
     av_frame_get_buffer(picture, 0);
     SwsContext* sws =
-        sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height,
+        sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB24, recipe.width, recipe.height,
                        video.ctx->pix_fmt, SWS_POINT, nullptr, nullptr, nullptr);
-    std::string rgb(size_t(spec.width) * spec.height * 3, '\0');
+    std::string rgb(size_t(recipe.width) * recipe.height * 3, '\0');
 
     AVFrame* sound = nullptr;
     int soundSamples = 0;
@@ -137,24 +138,24 @@ inline bool WriteMovie(const std::string& path, const MovieSpec& spec) {
         sound->nb_samples = audio.ctx->frame_size > 0 ? audio.ctx->frame_size : 1024;
         av_frame_get_buffer(sound, 0);
     }
-    const int64_t totalSamples = int64_t(spec.frames) * 44100 / spec.fps;
+    const int64_t totalSamples = int64_t(recipe.frames) * 44100 / recipe.fps;
     bool ok = true;
-    for (int i = 0; i < spec.frames && ok; ++i) {
-        const uint32_t c = spec.colour(i);
+    for (int i = 0; i < recipe.frames && ok; ++i) {
+        const uint32_t c = recipe.colour(i);
         for (size_t p = 0; p < rgb.size(); p += 3) {
             rgb[p] = char(c >> 16);
             rgb[p + 1] = char(c >> 8);
             rgb[p + 2] = char(c);
         }
         const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(rgb.data())};
-        const int srcPitch[1] = {spec.width * 3};
+        const int srcPitch[1] = {recipe.width * 3};
         av_frame_make_writable(picture);
-        sws_scale(sws, src, srcPitch, 0, spec.height, picture->data, picture->linesize);
-        picture->pts = spec.stamp(i);
+        sws_scale(sws, src, srcPitch, 0, recipe.height, picture->data, picture->linesize);
+        picture->pts = recipe.stamp(i);
         ok = detail::Drain(oc, video, picture);
         // Sound up to the end of this picture.
         while (ok && sound && soundSamples < totalSamples &&
-               int64_t(soundSamples) * spec.fps < int64_t(i + 1) * 44100) {
+               int64_t(soundSamples) * recipe.fps < int64_t(i + 1) * 44100) {
             av_frame_make_writable(sound);
             auto* s = reinterpret_cast<int16_t*>(sound->data[0]);
             for (int n = 0; n < sound->nb_samples; ++n) {

@@ -1,11 +1,11 @@
-#include "platform/SpecialFolders.h"
+#include "platform/UserFolders.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
 #include "platform/TempFolderFixture.h"
 
-TEST(SpecialFolders, DocumentsFromTheUserDirsFileElseDocumentsInHome) {
+TEST(UserFolders, DocumentsFromTheUserDirsFileElseDocumentsInHome) {
     TempFolder home;
     ScopedEnv h("HOME", home.Path());
     ScopedEnv c("XDG_CONFIG_HOME", nullptr);
@@ -24,7 +24,7 @@ TEST(SpecialFolders, DocumentsFromTheUserDirsFileElseDocumentsInHome) {
     EXPECT_EQ(DesktopFolderPath(), home / "Schreibtisch");
 }
 
-TEST(SpecialFolders, ReadsUserDirsFromTheConfigHomeAndIgnoresBadLines) {
+TEST(UserFolders, ReadsUserDirsFromTheConfigHomeAndIgnoresBadLines) {
     TempFolder home, config;
     ScopedEnv h("HOME", home.Path());
     ScopedEnv c("XDG_CONFIG_HOME", config.Path());
@@ -45,7 +45,7 @@ TEST(SpecialFolders, ReadsUserDirsFromTheConfigHomeAndIgnoresBadLines) {
     EXPECT_THROW(DocumentsFolderPath(), EOSError);
 }
 
-TEST(SpecialFolders, ConfigHomeMustBeAbsolute) {
+TEST(UserFolders, ConfigHomeMustBeAbsolute) {
     ScopedEnv h("HOME", "/home/player/");
     {
         ScopedEnv c("XDG_CONFIG_HOME", "relative/config");
@@ -59,7 +59,7 @@ TEST(SpecialFolders, ConfigHomeMustBeAbsolute) {
     EXPECT_EQ(ConfigHomeFolder(), "/etc/cfg");
 }
 
-TEST(SpecialFolders, TempFolderFromTmpdirElseTmp) {
+TEST(UserFolders, TempFolderFromTmpdirElseTmp) {
     {
         ScopedEnv t("TMPDIR", "/var/tmp/");
         EXPECT_EQ(TempFolderPath(), "/var/tmp");
