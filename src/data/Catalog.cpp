@@ -84,10 +84,17 @@ int32_t ReadBerIntWithin(TStream& stream, int64_t length) {
     throw EReadError();
 }
 
-// Sub-objects read from a copy of their chunk only, so that whatever they
-// consume can never reach into the chunks after them.
+// Sub-objects read from their chunk only (in place when the stream holds it
+// in memory, else from a copy), so that whatever they consume can never reach
+// into the chunks after them.
 template <class TObject>
 void LoadFramed(TObject& object, TStream& stream, int32_t length) {
+    if (const uint8_t* direct = stream.DirectBytes(length)) {
+        stream.Seek(length, TSeekOrigin::soCurrent);
+        TBytesStream framed(direct, static_cast<size_t>(length));
+        object.LoadFromStream(framed);
+        return;
+    }
     std::vector<uint8_t> payload(static_cast<size_t>(length));
     stream.ReadBuffer(payload.data(), length);
     TBytesStream framed(payload.data(), payload.size());

@@ -199,8 +199,7 @@ void TQorDataBase::LoadFromStream(TStream& stream) {
     if (ReadBerString(stream) != DataBaseHeader) throw EReadError();
     // Each object reads only inside its own chunk, as the records' sub-objects
     // do: one that would read on could never reach the next chunk's bytes. A
-    // memory stream (the file is always read into one) is framed in place.
-    auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+    // stream held in memory (the file is always read into one) is framed in place.
     std::vector<uint8_t> payload;
     while (stream.Position() < stream.Size()) {
         int32_t id = ReadBerInt(stream);
@@ -209,9 +208,8 @@ void TQorDataBase::LoadFromStream(TStream& stream) {
             stream.Seek(length, TSeekOrigin::soCurrent);
             continue;
         }
-        const uint8_t* bytes;
-        if (memory != nullptr) {
-            bytes = memory->Memory() + memory->Position();
+        const uint8_t* bytes = stream.DirectBytes(length);
+        if (bytes != nullptr) {
             stream.Seek(length, TSeekOrigin::soCurrent);
         } else {
             payload.resize(static_cast<size_t>(length));

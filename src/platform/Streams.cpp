@@ -26,7 +26,9 @@ uint8_t TStream::ReadByte() {
     return b;
 }
 
-void TStream::WriteByte(uint8_t b) { WriteBuffer(&b, 1); }
+void TStream::WriteByte(uint8_t b) {
+    WriteBuffer(&b, 1);
+}
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     if (count == 0) {
@@ -81,6 +83,11 @@ void TMemoryStream::SetSize(int64_t newSize) {
     if (pos_ > newSize) pos_ = newSize;
 }
 
+const uint8_t* TMemoryStream::DirectBytes(int64_t count) {
+    if (count < 0 || pos_ > Size() || count > Size() - pos_) return nullptr;
+    return data_.data() + pos_;
+}
+
 void TMemoryStream::Clear() {
     data_.clear();
     pos_ = 0;
@@ -116,6 +123,11 @@ int64_t TBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t p = base + offset;
     pos_ = p < 0 ? 0 : p;
     return pos_;
+}
+
+const uint8_t* TBytesStream::DirectBytes(int64_t count) {
+    if (count < 0 || pos_ > size_ || count > size_ - pos_) return nullptr;
+    return data_ + pos_;
 }
 
 // ---- TFileStream

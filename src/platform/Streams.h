@@ -14,7 +14,7 @@
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
     // Reads up to `count` bytes, returns how many were read.
     virtual int64_t Read(void* buffer, int64_t count) = 0;
@@ -36,10 +36,16 @@ public:
     void WriteByte(uint8_t b);
     // Copies `count` bytes from `source` (all of it from position 0 when count is 0).
     int64_t CopyFrom(TStream& source, int64_t count);
+    // The next `count` bytes in place, without moving, when the stream holds
+    // them in memory; nullptr otherwise (the caller then reads a copy).
+    virtual const uint8_t* DirectBytes(int64_t count) {
+        (void)count;
+        return nullptr;
+    }
 };
 
 class TMemoryStream : public TStream {
-public:
+  public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
     TMemoryStream(const void* bytes, size_t size);
@@ -49,6 +55,7 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(data_.size()); }
     void SetSize(int64_t newSize) override;
+    const uint8_t* DirectBytes(int64_t count) override;
 
     void Clear();
     const uint8_t* Memory() const { return data_.data(); }
@@ -58,14 +65,14 @@ public:
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path);
 
-private:
+  private:
     std::vector<uint8_t> data_;
     int64_t pos_ = 0;
 };
 
 // A read-only view of bytes owned elsewhere; nothing is copied.
 class TBytesStream : public TStream {
-public:
+  public:
     TBytesStream(const void* bytes, size_t size)
         : data_(static_cast<const uint8_t*>(bytes)), size_(static_cast<int64_t>(size)) {}
     int64_t Read(void* buffer, int64_t count) override;
@@ -73,8 +80,9 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     int64_t Size() override { return size_; }
     void SetSize(int64_t) override { throw EWriteError(); }
+    const uint8_t* DirectBytes(int64_t count) override;
 
-private:
+  private:
     const uint8_t* data_;
     int64_t size_;
     int64_t pos_ = 0;
@@ -85,7 +93,7 @@ enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 // `path` is a file-system path (UTF-8 or raw bytes, as Linux takes it). The
 // name in the error messages is the same path.
 class TFileStream : public TStream {
-public:
+  public:
     TFileStream(const std::string& path, TFileMode mode);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
@@ -97,6 +105,6 @@ public:
     int64_t Size() override;
     void SetSize(int64_t newSize) override;
 
-private:
+  private:
     int fd_ = -1;
 };
