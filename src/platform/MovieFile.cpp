@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/SoundLib.h"
 
@@ -44,6 +45,10 @@ struct MovieFile::Impl {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     SwsContext* sws = nullptr;
+    // The scaler writes whole blocks and may run past the end of a row or of
+    // the last row: it draws into this padded, aligned buffer, and only the
+    // picture itself is copied out.
+    std::vector<uint8_t> scaled;
     SwrContext* swr = nullptr;
     AVChannelLayout swrLayout{};
     int swrFormat = -1, swrRate = 0;
@@ -100,11 +105,20 @@ struct MovieFile::Impl {
         sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), dw, dh,
                                    AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (sws == nullptr) return false;
-        unit.pixels.assign(size_t(dw) * size_t(dh), 0);
-        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(unit.pixels.data()), nullptr, nullptr,
-                           nullptr};
-        int pitch[4] = {dw * 4, 0, 0, 0};
+        constexpr size_t kAlign = 64;
+        const size_t rowBytes = size_t(dw) * 4;
+        const size_t pitchBytes = (rowBytes + kAlign - 1) / kAlign * kAlign;
+        scaled.assign(pitchBytes * (size_t(dh) + 2) + kAlign, 0);
+        uint8_t* base = scaled.data();
+        base += (kAlign - reinterpret_cast<uintptr_t>(base) % kAlign) % kAlign;
+        uint8_t* dst[4] = {base, nullptr, nullptr, nullptr};
+        int pitch[4] = {static_cast<int>(pitchBytes), 0, 0, 0};
         if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, pitch) <= 0) return false;
+        unit.pixels.resize(size_t(dw) * size_t(dh));
+        for (int y = 0; y < dh; ++y) {
+            std::memcpy(unit.pixels.data() + size_t(y) * size_t(dw), base + size_t(y) * pitchBytes,
+                        rowBytes);
+        }
         unit.kind = MovieUnit::Picture;
         unit.width = dw;
         unit.height = dh;
