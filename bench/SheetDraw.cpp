@@ -46,10 +46,11 @@ void BM_MemcpyBoard(benchmark::State& state) {
 BENCHMARK(BM_MemcpyBoard);
 
 // Mode 0 opaque, 1 transparent, 2 blended (opacity 128); kernel 0 portable,
-// 1 256-bit, 2 512-bit (skipped when the processor lacks it).
+// 1 256-bit, 2 512-bit, 3 512-bit with byte permutes (skipped when the
+// processor lacks them).
 void BM_DrawFullSheet(benchmark::State& state) {
-    const EPixelKernel before = PixelKernel();
-    if (!SetPixelKernel(static_cast<EPixelKernel>(state.range(1)))) {
+    const TPixelKernel before = PixelKernel();
+    if (!SetPixelKernel(static_cast<TPixelKernel>(state.range(1)))) {
         state.SkipWithError("processor lacks these instructions");
         return;
     }
@@ -66,7 +67,7 @@ void BM_DrawFullSheet(benchmark::State& state) {
     SetPixels(state);
     SetPixelKernel(before);
 }
-BENCHMARK(BM_DrawFullSheet)->ArgNames({"mode", "kernel"})->ArgsProduct({{0, 1, 2}, {0, 1, 2}});
+BENCHMARK(BM_DrawFullSheet)->ArgNames({"mode", "kernel"})->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}});
 
 // A transparent screen sheet drawn onto the screen board by `draw` once an
 // iteration.

@@ -19,7 +19,7 @@ constexpr int kFrames = kRate / 100;  // 10 ms
 
 // A dense song: chords on four channels, a note every eighth.
 std::vector<uint8_t> Song() {
-    std::vector<soundfixtures::MidiNote> notes;
+    std::vector<soundfixtures::TMidiNote> notes;
     for (int bar = 0; bar < 32; ++bar)
         for (int step = 0; step < 8; ++step)
             for (int ch = 0; ch < 4; ++ch)
@@ -28,23 +28,24 @@ std::vector<uint8_t> Song() {
     return soundfixtures::MakeMidi(notes);
 }
 
-WaveSoundPtr Effect(int i) {
+TWaveSoundPtr Effect(int i) {
     const auto bytes =
         soundfixtures::SineWave(i % 2 ? 22050 : 44100, 1 + i % 2, 44100, 220 + 40 * i, 0.2);
     return DecodeWave(bytes.data(), bytes.size());
 }
 
 void Mix(benchmark::State& state, bool withFont, int effects) {
-    SoundMixer mixer(kRate);
+    TSoundMixer mixer(kRate);
     const std::string font = withFont ? FindSoundFont("") : std::string();
     if (withFont && font.empty()) {
         state.SkipWithError("no sound font installed");
         return;
     }
-    mixer.AttachSynth(SoundMixer::MakeMidiSynth(kRate, font));
+    mixer.AttachSynth(TSoundMixer::MakeMidiSynth(kRate));
+    if (withFont) mixer.AttachVoice(TSoundMixer::LoadMidiVoice(kRate, font));
     mixer.SetWaveEnabled(true);
     mixer.PlayMidiMusic(Song());
-    std::vector<WaveSoundPtr> waves;
+    std::vector<TWaveSoundPtr> waves;
     for (int i = 0; i < effects; ++i) waves.push_back(Effect(i));
     std::vector<float> out(2 * kFrames);
     for (auto _ : state) {

@@ -4,6 +4,7 @@
 // that reads back the same.
 #include "FuzzCheck.h"
 #include "data/DataBaseObj.h"
+#include "platform/RunTime.h"
 
 namespace {
 
@@ -51,22 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExpectOrdered(*db->CommonEvents);
     for (int i = 0; i < db->Items->Count(); ++i) {
         TQorItemItem* item = db->Items->Items(i);
-        for (int32_t id : {-1, 0, 1, item->UsableByTable.Count, item->Conditions.Count + 1}) {
-            sink = item->UsableBy(id) + item->HasCondition(id) + item->HasAttribute(id);
+        for (int32_t id :
+             {-1, 0, 1, item->UsableByTable.Count, WrapAdd(item->Conditions.Count, 1)}) {
+            sink = int64_t{item->UsableBy(id)} + item->HasCondition(id) + item->HasAttribute(id);
         }
         sink = item->EquipSlot();
     }
     for (int i = 0; i < db->Skills->Count(); ++i) {
         TQorSkillItem* skill = db->Skills->Items(i);
-        sink = skill->HasCondition(skill->Conditions.Count) + skill->HasAttribute(1);
+        sink = int64_t{skill->HasCondition(skill->Conditions.Count)} + skill->HasAttribute(1);
     }
     for (int i = 0; i < db->Actors->Count(); ++i) {
         TQorPlayerItem* actor = db->Actors->Items(i);
-        for (int32_t id : {0, 1, actor->ConditionRanks.Count, actor->AttributeRanks.Count + 1}) {
-            sink = actor->ConditionRank(id) + actor->AttributeRank(id);
+        for (int32_t id :
+             {0, 1, actor->ConditionRanks.Count, WrapAdd(actor->AttributeRanks.Count, 1)}) {
+            sink = int64_t{actor->ConditionRank(id)} + actor->AttributeRank(id);
         }
-        for (int32_t p = -1; p <= 6; ++p) sink = actor->Curve(p, 1) + actor->Curve(p, 50);
-        sink = actor->InitialEquipment(4) + static_cast<int64_t>(actor->CriticalRate());
+        for (int32_t p = -1; p <= 6; ++p) sink = int64_t{actor->Curve(p, 1)} + actor->Curve(p, 50);
+        sink = int64_t{actor->InitialEquipment(4)} + static_cast<int64_t>(actor->CriticalRate());
     }
     RoundTrip(*db->Actors);
     RoundTrip(*db->Skills);

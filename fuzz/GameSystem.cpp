@@ -10,6 +10,7 @@
 #include "FuzzCheck.h"
 #include "data/DataBaseObj.h"
 #include "main/QGD_System.h"
+#include "platform/RunTime.h"
 
 namespace {
 
@@ -30,11 +31,11 @@ void CheckTables(TQorgSystem& sys) {
         FuzzFail("switch count and table disagree");
     if (sys.VariableCount < 0 || static_cast<size_t>(sys.VariableCount) * 4 != sys.Variables.size())
         FuzzFail("variable count and table disagree");
-    for (int32_t n : {-1, 0, 1, sys.SwitchCount, sys.SwitchCount + 1, 2147483647})
-        sink = sink + sys.GetSwitch(n);
-    for (int32_t n : {-1, 0, 1, sys.VariableCount, sys.VariableCount + 1, 2147483647})
-        sink = sink + sys.GetVariable(n);
-    sink = sink + sys.TeleportEraseTransition() + sys.BattleEndShowTransition() +
+    for (int32_t n : {-1, 0, 1, sys.SwitchCount, WrapAdd(sys.SwitchCount, 1), 2147483647})
+        sink = sys.GetSwitch(n);
+    for (int32_t n : {-1, 0, 1, sys.VariableCount, WrapAdd(sys.VariableCount, 1), 2147483647})
+        sink = sys.GetVariable(n);
+    sink = int64_t{sys.TeleportEraseTransition()} + sys.BattleEndShowTransition() +
            sys.SystemGraphicFont() + static_cast<int64_t>(sys.BuzzerSound().FileName.size()) +
            static_cast<int64_t>(sys.GameOverMusic().FileName.size());
 }

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.SetLoopType(map.LoopType);
     const int32_t probes[] = {INT_MIN, -1, 0, 1, map.Width - 1, map.Width, map.Height, INT_MAX};
     for (int32_t x : probes) {
-        for (int32_t y : probes) sink = map.LowerLayer.GetTile(x, y) + map.UpperLayer.GetTile(x, y);
+        for (int32_t y : probes)
+            sink = int64_t{map.LowerLayer.GetTile(x, y)} + map.UpperLayer.GetTile(x, y);
     }
     sink = static_cast<int64_t>(map.CharSetNames().size());
     TMemoryStream once, twice, thrice;

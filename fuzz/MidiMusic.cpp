@@ -8,12 +8,12 @@
 #include "platform/SoundMixer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SoundMixer* mixer = [] {
-        auto* m = new SoundMixer(22050);
-        m->AttachSynth(SoundMixer::MakeMidiSynth(22050, ""));
+    static TSoundMixer* mixer = [] {
+        auto* m = new TSoundMixer(22050);
+        m->AttachSynth(TSoundMixer::MakeMidiSynth(22050));
         return m;
     }();
-    MidiFileInfo info;
+    TMidiFileInfo info;
     ParseMidiFile(data, size, &info);
     if (mixer->PlayMidiMusic(std::vector<uint8_t>(data, data + size))) {
         static float out[2 * 4096];

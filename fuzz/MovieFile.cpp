@@ -23,16 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
-    MovieFile movie;
-    if (movie.Open(path) != MovieFailure::None) return 0;
+    TMovieFile movie;
+    if (movie.Open(path) != TMovieFailure::None) return 0;
     movie.SetPictureSize(size % 2 ? 64 : 0, 48);
-    MovieFailure failure;
+    TMovieFailure failure;
     for (int i = 0; i < 300; ++i) {
-        MovieUnit u = movie.Next(failure);
-        if (u.kind == MovieUnit::End) break;
-        if (u.kind == MovieUnit::Picture && u.pixels.size() != size_t(u.width) * size_t(u.height))
+        TMovieUnit u = movie.Next(failure);
+        if (u.kind == TMovieUnit::TKind::End) break;
+        if (u.kind == TMovieUnit::TKind::Picture && u.pixels.size() != size_t(u.width) * size_t(u.height))
             std::abort();
-        if (u.kind == MovieUnit::Sound && u.samples.size() % 2 != 0) std::abort();
+        if (u.kind == TMovieUnit::TKind::Sound && u.samples.size() % 2 != 0) std::abort();
     }
     return 0;
 }

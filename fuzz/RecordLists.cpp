@@ -27,7 +27,7 @@ void ForProbeIds(int32_t count, F f) {
 }
 
 void Probe(TQorGroundItem& t) {
-    sink = t.Damage + t.EncounterRate + t.BushDepth;
+    sink = int64_t{t.Damage} + t.EncounterRate + t.BushDepth;
 }
 
 void Probe(TQorAttribItem& a) {
@@ -44,7 +44,7 @@ void Probe(TQorMonsterItem& m) {
     ForProbeIds(m.ConditionRanks.Count, [&](int32_t id) { sink = m.ConditionRank(id); });
     ForProbeIds(m.AttributeRanks.Count, [&](int32_t id) { sink = m.AttributeRank(id); });
     sink = static_cast<int64_t>(m.CriticalRate());
-    sink = PercentOfMax(m.MaxHP, m.MaxHP) + PercentOfMax(m.MaxSP, m.MaxSP);
+    sink = int64_t{PercentOfMax(m.MaxHP, m.MaxHP)} + PercentOfMax(m.MaxSP, m.MaxSP);
     for (int i = 0; i < m.Actions.Count(); ++i) sink = m.Actions.Items(i)->Rating;
 }
 
@@ -68,7 +68,7 @@ void Probe(TQorAnimationItem& a) {
 void Probe(TQorChipSetItem& c) {
     for (int32_t tile : {-1, 0, 2999, 3000, 3999, 4000, 4999, 5000, 5143, 5144, 9999, 10000, 10143,
                          65535, 2147483647}) {
-        sink = c.TerrainOfTile(tile) + c.LowerFlagsOfTile(tile) + c.UpperFlagsOfTile(tile);
+        sink = int64_t{c.TerrainOfTile(tile)} + c.LowerFlagsOfTile(tile) + c.UpperFlagsOfTile(tile);
     }
 }
 

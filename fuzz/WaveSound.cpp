@@ -6,12 +6,12 @@
 #include "platform/SoundMixer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static SoundMixer* mixer = [] {
-        auto* m = new SoundMixer(22050);
+    static TSoundMixer* mixer = [] {
+        auto* m = new TSoundMixer(22050);
         m->SetWaveEnabled(true);
         return m;
     }();
-    WaveSoundPtr wave = DecodeWave(data, size);
+    TWaveSoundPtr wave = DecodeWave(data, size);
     if (!wave) return 0;
     const int tempo = size > 0 ? 10 + data[size - 1] * 4 : 100;
     mixer->PlaySound(wave, 100, tempo, 50);

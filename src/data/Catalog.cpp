@@ -257,7 +257,7 @@ void TCatalog::SaveItem(int index, TStream& stream) {
 void TCatalog::Assign(TCatalog& source) {
     if (&source == this) return;
     Clear();
-    for (auto& item : source.items_) GetOrCreateItem(item->Id)->Assign(*item);
+    for (auto& item : source.FItems) GetOrCreateItem(item->Id)->Assign(*item);
 }
 
 void TCatalog::LoadFromStream(TStream& stream) {
@@ -273,17 +273,17 @@ void TCatalog::LoadFromStream(TStream& stream) {
         bool ordered = true;
         for (int32_t i = 0; i < count; ++i) {
             int32_t id = ReadBerInt(stream);
-            if (ordered && (items_.empty() || items_.back()->Id < id)) {
-                items_.push_back(ItemClass(id));
-                items_.back()->LoadFromStream(stream);
+            if (ordered && (FItems.empty() || FItems.back()->Id < id)) {
+                FItems.push_back(ItemClass(id));
+                FItems.back()->LoadFromStream(stream);
                 continue;
             }
             if (ordered) {
-                for (auto& item : items_) {
+                for (auto& item : FItems) {
                     int32_t itemId = item->Id;
                     unordered.emplace(itemId, std::move(item));
                 }
-                items_.clear();
+                FItems.clear();
                 ordered = false;
             }
             auto& slot = unordered[id];
@@ -291,7 +291,7 @@ void TCatalog::LoadFromStream(TStream& stream) {
             slot->LoadFromStream(stream);
         }
         if (!ordered) {
-            for (auto& [id, item] : unordered) items_.push_back(std::move(item));
+            for (auto& [id, item] : unordered) FItems.push_back(std::move(item));
         }
     } catch (...) {
         Clear();
@@ -301,7 +301,7 @@ void TCatalog::LoadFromStream(TStream& stream) {
 
 void TCatalog::SaveToStream(TStream& stream) {
     WriteBerInt(stream, Count());
-    for (auto& item : items_) {
+    for (auto& item : FItems) {
         WriteBerInt(stream, item->Id);
         item->SaveToStream(stream);
     }
@@ -310,47 +310,47 @@ void TCatalog::SaveToStream(TStream& stream) {
 TCatalogItem* TCatalog::Items(int index) const {
     if (index < 0) throw EListError(index);
     if (index >= Count()) return nullptr;
-    return items_[static_cast<size_t>(index)].get();
+    return FItems[static_cast<size_t>(index)].get();
 }
 
 TCatalogItem* TCatalog::FindItem(int32_t id) const {
-    if (!items_.empty() && items_.back()->Id < id) return nullptr;
-    if (id >= 1 && id <= Count() && items_[static_cast<size_t>(id - 1)]->Id == id) {
-        return items_[static_cast<size_t>(id - 1)].get();
+    if (!FItems.empty() && FItems.back()->Id < id) return nullptr;
+    if (id >= 1 && id <= Count() && FItems[static_cast<size_t>(id - 1)]->Id == id) {
+        return FItems[static_cast<size_t>(id - 1)].get();
     }
-    for (auto& item : items_) {
+    for (auto& item : FItems) {
         if (item->Id == id) return item.get();
     }
     return nullptr;
 }
 
 TCatalogItem* TCatalog::GetOrCreateItem(int32_t id) {
-    if (!items_.empty() && items_.back()->Id >= id) {
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (items_[i]->Id == id) return items_[i].get();
-            if (items_[i]->Id > id) {
-                auto it = items_.insert(items_.begin() + static_cast<ptrdiff_t>(i), ItemClass(id));
+    if (!FItems.empty() && FItems.back()->Id >= id) {
+        for (size_t i = 0; i < FItems.size(); ++i) {
+            if (FItems[i]->Id == id) return FItems[i].get();
+            if (FItems[i]->Id > id) {
+                auto it = FItems.insert(FItems.begin() + static_cast<ptrdiff_t>(i), ItemClass(id));
                 return it->get();
             }
         }
     }
-    items_.push_back(ItemClass(id));
-    return items_.back().get();
+    FItems.push_back(ItemClass(id));
+    return FItems.back().get();
 }
 
 TCatalogItem* TCatalog::AddItem() {
     int32_t id =
-        items_.empty() ? 1 : static_cast<int32_t>(static_cast<uint32_t>(items_.back()->Id) + 1);
-    items_.push_back(ItemClass(id));
-    return items_.back().get();
+        FItems.empty() ? 1 : static_cast<int32_t>(static_cast<uint32_t>(FItems.back()->Id) + 1);
+    FItems.push_back(ItemClass(id));
+    return FItems.back().get();
 }
 
 void TCatalog::DeleteItem(int32_t id) {
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i]->Id != id) continue;
-        items_.erase(items_.begin() + static_cast<ptrdiff_t>(i));
-        for (size_t j = i; j < items_.size(); ++j) {
-            items_[j]->SetId(static_cast<int32_t>(static_cast<uint32_t>(items_[j]->Id) - 1));
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (FItems[i]->Id != id) continue;
+        FItems.erase(FItems.begin() + static_cast<ptrdiff_t>(i));
+        for (size_t j = i; j < FItems.size(); ++j) {
+            FItems[j]->SetId(static_cast<int32_t>(static_cast<uint32_t>(FItems[j]->Id) - 1));
         }
         return;
     }

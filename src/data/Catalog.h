@@ -107,8 +107,8 @@ class TCatalog {
     virtual void LoadFromStream(TStream& stream);
     virtual void SaveToStream(TStream& stream);
 
-    void Clear() { items_.clear(); }
-    int Count() const { return static_cast<int>(items_.size()); }
+    void Clear() { FItems.clear(); }
+    int Count() const { return static_cast<int>(FItems.size()); }
     // nullptr at or past the end; a negative index raises EListError.
     TCatalogItem* Items(int index) const;
     TCatalogItem* FindItem(int32_t id) const;
@@ -129,7 +129,7 @@ class TCatalog {
     TCatalogItem* RequireAt(int index, const char* message) const;
 
   private:
-    std::vector<std::unique_ptr<TCatalogItem>> items_;
+    std::vector<std::unique_ptr<TCatalogItem>> FItems;
 };
 
 // Typed access over TCatalog so that list classes stay short:

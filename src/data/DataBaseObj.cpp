@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "data/QD_DbCounts.h"
 #include "data/StreamUtils.h"
-#include "engine/RuntimeData.h"
+#include "platform/GamePaths.h"
 
 const char* const DataBaseHeader = "QorDataBase";
 
@@ -27,13 +26,6 @@ TQorVariable* DbVariables = nullptr;
 TQorCommonEvent* DbCommonEvents = nullptr;
 
 namespace {
-
-int32_t ConditionCount() {
-    return DbConditions != nullptr ? DbConditions->Count() : -1;
-}
-int32_t AttributeCount() {
-    return DbAttributes != nullptr ? DbAttributes->Count() : -1;
-}
 
 template <class TList>
 void ResetList(TList& list) {
@@ -81,8 +73,6 @@ TQorDataBase::~TQorDataBase() {
         DbSwitches = nullptr;
         DbVariables = nullptr;
         DbCommonEvents = nullptr;
-        DbConditionCountHook = nullptr;
-        DbAttributeCountHook = nullptr;
     }
     // Freed in creation order.
     Actors.reset();
@@ -119,8 +109,6 @@ void TQorDataBase::AssignGlobals() {
     DbSwitches = Switches.get();
     DbVariables = Variables.get();
     DbCommonEvents = CommonEvents.get();
-    DbConditionCountHook = &ConditionCount;
-    DbAttributeCountHook = &AttributeCount;
 }
 
 void TQorDataBase::Reset() {

@@ -1,5 +1,8 @@
 #include "data/QD_Animation.h"
 
+#include <map>
+#include <memory>
+
 void TQorAnimationTimingItem::Clear() {
     Frame = 0;
     Sound.Clear();
@@ -131,4 +134,44 @@ TQorAnimationItem* TQorAnimation::ItemById(int32_t id) const {
 
 TQorAnimationItem* TQorAnimation::ItemAt(int index) const {
     return RequireAt(index, "Battle animation at position %d does not exist");
+}
+
+void TQorAnimation::LoadFromStream(TStream& stream) {
+    try {
+        const int32_t count = ReadBerLength(stream);
+        // By position: the entries need not be numbered 1..Count.
+        while (Count() > count) DeleteItem(Items(Count() - 1)->Id);
+        // Stored Ids normally ascend, or repeat a list numbered 1..Count: both
+        // are found or appended at once. Any other order is gathered apart
+        // so that no order of Ids costs more than n log n.
+        std::map<int32_t, std::unique_ptr<TQorAnimationItem>> apart;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t id = ReadBerInt(stream);
+            if (apart.empty()) {
+                const int n = Count();
+                if (n == 0 || Items(n - 1)->Id < id) {
+                    GetOrCreateItem(id)->LoadFromStream(stream);
+                    continue;
+                }
+                if (id >= 1 && id <= n && Items(id - 1)->Id == id) {
+                    Items(id - 1)->LoadFromStream(stream);
+                    continue;
+                }
+                for (int k = 0; k < n; ++k) {
+                    TQorAnimationItem* item = Items(k);
+                    auto copy = std::make_unique<TQorAnimationItem>(item->Id);
+                    copy->Assign(*item);
+                    apart.emplace(item->Id, std::move(copy));
+                }
+                Clear();
+            }
+            auto& slot = apart[id];
+            if (!slot) slot = std::make_unique<TQorAnimationItem>(id);
+            slot->LoadFromStream(stream);
+        }
+        for (auto& [id, item] : apart) GetOrCreateItem(id)->Assign(*item);
+    } catch (...) {
+        Clear();
+        throw;
+    }
 }

@@ -5,6 +5,7 @@
 // The records are the largest part of a database. They are read like every
 // other record, whole and anew on every load: the database is read once per
 // run, so keeping the bytes to skip unchanged records later would buy nothing.
+// The list itself is not emptied before reading (see TQorAnimation).
 #pragma once
 
 #include <cstdint>
@@ -85,6 +86,13 @@ class TQorAnimationItem : public TCatalogItem {
 
 class TQorAnimation : public TCatalogOf<TQorAnimationItem> {
   public:
+    // Unlike the other lists, reading keeps what the list holds: it is cut to
+    // the stored count (from its end), then each stored entry is read into
+    // the entry of its Id, created when missing. So after the database's
+    // reset a stream holding animations 2 and 5 gives 1, 2 and 5. On a
+    // failure the list is emptied and the exception passes on.
+    void LoadFromStream(TStream& stream) override;
+
     TQorAnimationItem* ItemById(int32_t id) const;
     TQorAnimationItem* ItemAt(int index) const;
 };

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-TQorDbCountHook DbConditionCountHook = nullptr;
-TQorDbCountHook DbAttributeCountHook = nullptr;
+#include "data/DataBaseObj.h"
 
 int32_t DbConditionCount() {
-    return DbConditionCountHook != nullptr ? DbConditionCountHook() : -1;
+    return DbConditions != nullptr ? DbConditions->Count() : -1;
 }
 
 int32_t DbAttributeCount() {
-    return DbAttributeCountHook != nullptr ? DbAttributeCountHook() : -1;
+    return DbAttributes != nullptr ? DbAttributes->Count() : -1;
 }
 
 void TrimByteTable(TCatalogByteTable& table, uint8_t neutral, int32_t limit) {

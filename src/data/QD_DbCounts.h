@@ -1,21 +1,17 @@
-// The sizes of database lists that record writers need while the database
-// itself is out of their reach. Records that keep one byte per condition or
-// attribute cut those tables to the database's size before they are written;
-// the database installs the hooks while it exists.
+// The sizes of database lists that record writers need. Records that keep
+// one byte per condition or attribute cut those tables to the database's
+// size before they are written. The counts are read from the current
+// database's globals (DbConditions, DbAttributes), the same globals every
+// other record and layer looks the database up in; this header keeps the
+// record headers free of the database's own.
 #pragma once
 
 #include <cstdint>
 
 #include "data/Catalog.h"
 
-using TQorDbCountHook = int32_t (*)();
-
-// Number of conditions, respectively attributes, in the database; nullptr
-// while there is no database (a record written on its own).
-extern TQorDbCountHook DbConditionCountHook;
-extern TQorDbCountHook DbAttributeCountHook;
-
-// The hook's answer, or -1 when no hook is installed.
+// Number of conditions, respectively attributes, in the current database;
+// -1 while there is none (a record written on its own).
 int32_t DbConditionCount();
 int32_t DbAttributeCount();
 

@@ -5,8 +5,8 @@
 // ---- TQorEventScriptList
 
 TQorEventScriptLine* TQorEventScriptList::Add(std::unique_ptr<TQorEventScriptLine> line) {
-    lines_.push_back(std::move(line));
-    return lines_.back().get();
+    FLines.push_back(std::move(line));
+    return FLines.back().get();
 }
 
 TQorEventScriptLine* TQorEventScriptList::Add(int32_t code, int32_t indent, AnsiString text,
@@ -26,12 +26,12 @@ void TQorEventScriptList::LoadFromStream(TStream& stream) {
         int32_t count = ReadBerLength(stream);
         line->Params.resize(static_cast<size_t>(count));
         for (auto& p : line->Params) p = ReadBerInt(stream);
-        lines_.push_back(std::move(line));
+        FLines.push_back(std::move(line));
     }
 }
 
 void TQorEventScriptList::SaveToStream(TStream& stream) const {
-    for (const auto& line : lines_) {
+    for (const auto& line : FLines) {
         WriteBerInt(stream, line->Code);
         WriteBerInt(stream, line->Indent);
         WriteBerString(stream, line->Text);

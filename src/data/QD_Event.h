@@ -93,15 +93,15 @@ class TQorEventScriptList {
     TQorEventScriptList(const TQorEventScriptList&) = delete;
     TQorEventScriptList& operator=(const TQorEventScriptList&) = delete;
 
-    int Count() const { return static_cast<int>(lines_.size()); }
+    int Count() const { return static_cast<int>(FLines.size()); }
     // nullptr outside 0..Count-1.
     TQorEventScriptLine* Lines(int index) const {
-        return index >= 0 && index < Count() ? lines_[static_cast<size_t>(index)].get() : nullptr;
+        return index >= 0 && index < Count() ? FLines[static_cast<size_t>(index)].get() : nullptr;
     }
     TQorEventScriptLine* Add(std::unique_ptr<TQorEventScriptLine> line);
     TQorEventScriptLine* Add(int32_t code, int32_t indent, AnsiString text = {},
                              std::vector<int32_t> params = {});
-    void Clear() { lines_.clear(); }
+    void Clear() { FLines.clear(); }
 
     // Decodes until the end of the stream; a line cut off raises EReadError.
     void LoadFromStream(TStream& stream);
@@ -110,7 +110,7 @@ class TQorEventScriptList {
     void Assign(const TQorEventScriptList& other);
 
   private:
-    std::vector<std::unique_ptr<TQorEventScriptLine>> lines_;
+    std::vector<std::unique_ptr<TQorEventScriptLine>> FLines;
 };
 
 // Base of every record that carries a script: the encoded block and its

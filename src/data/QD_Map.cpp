@@ -6,8 +6,10 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
 #include "data/StreamUtils.h"
-#include "engine/RuntimeData.h"
+#include "engine/GR_CharSet.h"
+#include "engine/GR_ChipSet.h"
 #include "platform/Format.h"
+#include "platform/GamePaths.h"
 #include "platform/RunTime.h"
 
 static_assert(std::endian::native == std::endian::little,
@@ -55,6 +57,9 @@ int64_t Wrap(int64_t c, int64_t size) {
 // without size chunks has it.
 bool SizeFits(int32_t width, int32_t height, int64_t limit) {
     if (width < 1 || height < 1) return false;
+    // The map state measures a map in 1/256 tile in 32 bits.
+    constexpr int32_t kMaxSide = 8388607;
+    if (width > kMaxSide || height > kMaxSide) return false;
     int64_t bytes = static_cast<int64_t>(width) * height * 2;
     return limit < 0 || bytes <= std::max<int64_t>(limit, 20 * 15 * 2);
 }
@@ -99,7 +104,12 @@ void TQorBaseMapUnit::LoadMap(int32_t id) {
 
 // ---- TQorMap
 
-TQorMap::TQorMap(int32_t id) : TQorBaseMapUnit(id) {
+TQorMap::TQorMap(int32_t id)
+    : TQorBaseMapUnit(id),
+      FChipSetGraphic(std::make_unique<TQorChipSetGraphic>()),
+      FCharSetGraphic(std::make_unique<TQorCharSetGraphic>()),
+      ChipSetGraphic(*FChipSetGraphic),
+      CharSetGraphic(*FCharSetGraphic) {
     ChipSetId = 1;
     Width = 20;
     Height = 15;
@@ -112,6 +122,8 @@ TQorMap::TQorMap(int32_t id) : TQorBaseMapUnit(id) {
     LowerLayer.FillTile = 0;
     UpperLayer.FillTile = 10000;
 }
+
+TQorMap::~TQorMap() = default;
 
 void TQorMap::Clear() {
     Dirty = 0;
@@ -136,7 +148,7 @@ void TQorMap::Clear() {
 void TQorMap::DescribeLayer(TQorMapLayer& layer, TCatalogVarData& v, bool forReading) {
     if (forReading) {
         // The size comes from the file: check it before the layer grows to it.
-        if (!SizeFits(Width, Height, readLimit_)) throw EReadError();
+        if (!SizeFits(Width, Height, FReadLimit)) throw EReadError();
         layer.Resize(Width, Height);
     } else if (layer.Width != Width || layer.Height != Height) {
         // A layer of another size would be written short or read past its
@@ -202,15 +214,15 @@ void TQorMap::DescribeField(int32_t id, TCatalogVarData& v, bool forReading) {
 }
 
 void TQorMap::LoadFromStream(TStream& stream) {
-    readLimit_ = stream.Remaining();
+    FReadLimit = stream.Remaining();
     try {
         TQorBaseMapUnit::LoadFromStream(stream);
     } catch (...) {
-        readLimit_ = -1;
+        FReadLimit = -1;
         throw;
     }
-    int64_t limit = readLimit_;
-    readLimit_ = -1;
+    int64_t limit = FReadLimit;
+    FReadLimit = -1;
     // Whatever the run-time state sizes from Width and Height must have been
     // able to come from the file.
     if (!SizeFits(Width, Height, limit)) throw EReadError();

@@ -1,18 +1,24 @@
 // Map files: one "MapNNNN.qmu" per map, holding its chip set, size, looping,
 // panorama settings, two tile layers, its events and the editor's save
 // counter. One map is loaded at a time, into CurrentMap.
+//
+// The map owns the graphics that draw it and feeds them at every load, so
+// this module is the one record built with the graphics layer: its source
+// includes the graphics, this header only names them, and it stays free of
+// anything above the data records.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/Catalog.h"
 #include "data/QD_Event.h"
-#include "engine/GR_CharSet.h"
-#include "engine/GR_ChipSet.h"
 
 class TQorChipSetItem;
+class TQorChipSetGraphic;
+class TQorCharSetGraphic;
 
 // One layer of 16-bit tiles, row by row (index x + y * Width).
 class TQorMapLayer {
@@ -60,8 +66,10 @@ extern const char* const MapFileHeader;
 
 class TQorMap : public TQorBaseMapUnit {
   public:
-    // The layers start empty, 0 by 0; Clear (or a load) gives them their size.
+    // The layers start empty, 0 by 0; Clear (or a load) gives them their
+    // size. The two graphics are created here and freed with the map.
     explicit TQorMap(int32_t id);
+    ~TQorMap() override;
 
     void DescribeField(int32_t id, TCatalogVarData& v, bool forReading) override;
     void Clear() override;
@@ -98,17 +106,26 @@ class TQorMap : public TQorBaseMapUnit {
     TQorMapLayer UpperLayer;
     TQorEvent Events;
     int32_t SaveCounter;
-    // The graphics that draw this map, fed by every load; the cache of
-    // character sheets lives on from map to map.
-    TQorChipSetGraphic ChipSetGraphic;
-    TQorCharSetGraphic CharSetGraphic;
+
+  private:
+    // Owners of the two graphics below; declared first so that they exist
+    // before the references are bound.
+    std::unique_ptr<TQorChipSetGraphic> FChipSetGraphic;
+    std::unique_ptr<TQorCharSetGraphic> FCharSetGraphic;
+
+  public:
+    // The graphics that draw this map (engine/GR_ChipSet.h and
+    // engine/GR_CharSet.h), fed by every load; the cache of character sheets
+    // lives on from map to map.
+    TQorChipSetGraphic& ChipSetGraphic;
+    TQorCharSetGraphic& CharSetGraphic;
 
   private:
     void DescribeLayer(TQorMapLayer& layer, TCatalogVarData& v, bool forReading);
     void LoadGraphics();
 
     // Bytes from the start of the record being read to the end of its stream.
-    int64_t readLimit_ = -1;
+    int64_t FReadLimit = -1;
 };
 
 extern TQorMap* CurrentMap;

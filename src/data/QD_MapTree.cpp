@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/StreamUtils.h"
-#include "engine/RuntimeData.h"
+#include "platform/GamePaths.h"
 
 static_assert(std::endian::native == std::endian::little,
               "fixed-size chunks are stored little-endian and read raw");

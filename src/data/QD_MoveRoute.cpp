@@ -68,7 +68,7 @@ void TQorMoveRoute::Clear() {
     Encoded.clear();
     Repeat = true;
     Skippable = false;
-    commands_.clear();
+    FCommands.clear();
 }
 
 void TQorMoveRoute::LoadFromStream(TStream& stream) {
@@ -88,30 +88,30 @@ void TQorMoveRoute::Decode() {
     while (s.Position() < s.Size()) {
         auto item = std::make_unique<TQorMoveRouteItem>();
         item->LoadFromStream(s);
-        commands_.push_back(std::move(item));
+        FCommands.push_back(std::move(item));
     }
 }
 
 void TQorMoveRoute::Encode() {
     TMemoryStream s;
-    for (const auto& item : commands_) item->SaveToStream(s);
+    for (const auto& item : FCommands) item->SaveToStream(s);
     Encoded = s.Bytes();
     EncodedSize = static_cast<int32_t>(Encoded.size());
 }
 
 TQorMoveRouteItem* TQorMoveRoute::Commands(int index) const {
     if (index < 0 || index >= Count()) return nullptr;
-    return commands_[static_cast<size_t>(index)].get();
+    return FCommands[static_cast<size_t>(index)].get();
 }
 
 TQorMoveRouteItem& TQorMoveRoute::AddCommand(int32_t code) {
-    commands_.push_back(std::make_unique<TQorMoveRouteItem>());
-    commands_.back()->Code = code;
-    return *commands_.back();
+    FCommands.push_back(std::make_unique<TQorMoveRouteItem>());
+    FCommands.back()->Code = code;
+    return *FCommands.back();
 }
 
 void TQorMoveRoute::SetEncoded(const uint8_t* bytes, int32_t size) {
-    commands_.clear();
+    FCommands.clear();
     if (size < 0) size = 0;
     Encoded.assign(bytes, bytes + size);
     EncodedSize = size;
@@ -120,8 +120,8 @@ void TQorMoveRoute::SetEncoded(const uint8_t* bytes, int32_t size) {
 
 bool TQorMoveRoute::SameCommands(const TQorMoveRoute& other) const {
     if (Count() != other.Count()) return false;
-    for (size_t i = 0; i < commands_.size(); ++i) {
-        if (commands_[i]->Code != other.commands_[i]->Code) return false;
+    for (size_t i = 0; i < FCommands.size(); ++i) {
+        if (FCommands[i]->Code != other.FCommands[i]->Code) return false;
     }
     return true;
 }

@@ -39,7 +39,7 @@ class TQorMoveRoute : public TCatalogBaseItem {
     // Encoded and EncodedSize from the command list.
     void Encode();
 
-    int Count() const { return static_cast<int>(commands_.size()); }
+    int Count() const { return static_cast<int>(FCommands.size()); }
     // nullptr outside 0..Count-1.
     TQorMoveRouteItem* Commands(int index) const;
     // Appends a command (for building routes in code); Encode stores it.
@@ -55,5 +55,5 @@ class TQorMoveRoute : public TCatalogBaseItem {
     bool Skippable;
 
   private:
-    std::vector<std::unique_ptr<TQorMoveRouteItem>> commands_;
+    std::vector<std::unique_ptr<TQorMoveRouteItem>> FCommands;
 };

@@ -106,10 +106,10 @@ void TQorTestPlayerItem::DescribeField(int32_t id, TCatalogVarData& v, bool forR
         default:
             if (id >= 11 && id < 11 + kSlotCount) {
                 if (forReading) {
-                    v.SetInteger(&equipment_[id - 11], 0);
+                    v.SetInteger(&FEquipment[id - 11], 0);
                 } else {
-                    writeScratch_ = Equipment(id - 11);
-                    v.SetInteger(&writeScratch_, 0);
+                    FWriteScratch = Equipment(id - 11);
+                    v.SetInteger(&FWriteScratch, 0);
                 }
             }
             break;
@@ -120,16 +120,16 @@ void TQorTestPlayerItem::Clear() {
     Name.clear();
     ActorId = 1;
     Level = 1;
-    std::fill(std::begin(equipment_), std::end(equipment_), 0);
+    std::fill(std::begin(FEquipment), std::end(FEquipment), 0);
 }
 
 int32_t TQorTestPlayerItem::Equipment(int32_t slot) const {
     if (slot < 0 || slot >= kSlotCount) return 0;
-    return static_cast<uint16_t>(equipment_[slot]);
+    return static_cast<uint16_t>(FEquipment[slot]);
 }
 
 void TQorTestPlayerItem::SetEquipment(int32_t slot, int32_t itemId) {
-    if (slot >= 0 && slot < kSlotCount) equipment_[slot] = static_cast<uint16_t>(itemId);
+    if (slot >= 0 && slot < kSlotCount) FEquipment[slot] = static_cast<uint16_t>(itemId);
 }
 
 // ---- TQorSystem

@@ -59,8 +59,8 @@ class TQorTestPlayerItem : public TCatalogItem {
 
   private:
     // Each slot holds a 16-bit item id; whatever a chunk stores is cut to it.
-    int32_t equipment_[kSlotCount];
-    int32_t writeScratch_ = 0;
+    int32_t FEquipment[kSlotCount];
+    int32_t FWriteScratch = 0;
 };
 
 class TQorTestPlayer : public TCatalogOf<TQorTestPlayerItem> {};

@@ -67,8 +67,8 @@ AnsiString TQorVocabulary::*const kBattleFields[] = {
 };
 
 struct TTermChunk {
-    int32_t id;
-    AnsiString TQorVocabulary::*field;
+    int32_t Id;
+    AnsiString TQorVocabulary::*Field;
 };
 
 const TTermChunk kTerms[] = {
@@ -102,14 +102,14 @@ AnsiString* TQorVocabulary::Field(int32_t id) {
     }
     for (int set = 0; set < kShopSets; ++set) {
         int32_t pos = id - kShopFirstChunk[set];
-        if (pos >= 0 && pos < kShopSetSize) return &(shops_[set].*kShopFields[pos]);
+        if (pos >= 0 && pos < kShopSetSize) return &(FShops[set].*kShopFields[pos]);
     }
     for (int set = 0; set < kInnSets; ++set) {
         int32_t pos = id - kInnFirstChunk[set];
-        if (pos >= 0 && pos < kInnSetSize) return &(inns_[set].*kInnFields[pos]);
+        if (pos >= 0 && pos < kInnSetSize) return &(FInns[set].*kInnFields[pos]);
     }
     for (const auto& t : kTerms) {
-        if (t.id == id) return &(this->*t.field);
+        if (t.Id == id) return &(this->*t.Field);
     }
     return nullptr;
 }
@@ -120,15 +120,15 @@ void TQorVocabulary::DescribeField(int32_t id, TCatalogVarData& v, bool) {
 
 void TQorVocabulary::Clear() {
     for (auto field : kBattleFields) (this->*field).clear();
-    for (const auto& t : kTerms) (this->*t.field).clear();
-    for (auto& shop : shops_) shop = TQorVocabularyShop();
-    for (auto& inn : inns_) inn = TQorVocabularyInn();
+    for (const auto& t : kTerms) (this->*t.Field).clear();
+    for (auto& shop : FShops) shop = TQorVocabularyShop();
+    for (auto& inn : FInns) inn = TQorVocabularyInn();
 }
 
 TQorVocabularyShop& TQorVocabulary::ShopTerms(int32_t set) {
-    return shops_[set >= 0 && set < kShopSets ? set : 0];
+    return FShops[set >= 0 && set < kShopSets ? set : 0];
 }
 
 TQorVocabularyInn& TQorVocabulary::InnTerms(int32_t set) {
-    return inns_[set >= 0 && set < kInnSets ? set : 0];
+    return FInns[set >= 0 && set < kInnSets ? set : 0];
 }

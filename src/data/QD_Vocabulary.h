@@ -127,6 +127,6 @@ class TQorVocabulary : public TCatalogBaseItem {
   private:
     AnsiString* Field(int32_t id);
 
-    TQorVocabularyShop shops_[kShopSets];
-    TQorVocabularyInn inns_[kInnSets];
+    TQorVocabularyShop FShops[kShopSets];
+    TQorVocabularyInn FInns[kInnSets];
 };

@@ -3,84 +3,9 @@
 namespace {
 
 std::unique_ptr<TCantivaLibrary> Installed;
-SoundLibOptions DefaultOptions;
-
-int32_t Flag(bool b) {
-    return b ? 1 : 0;
-}
+TSoundLibOptions DefaultOptions;
 
 }  // namespace
-
-TCantivaSoundLibrary::TCantivaSoundLibrary(SoundLibOptions options) : lib_(std::move(options)) {}
-
-int32_t TCantivaSoundLibrary::Create() {
-    return Flag(lib_.Create());
-}
-int32_t TCantivaSoundLibrary::InitMidi() {
-    return Flag(lib_.InitMidi());
-}
-int32_t TCantivaSoundLibrary::InitWave() {
-    return Flag(lib_.InitWave());
-}
-int32_t TCantivaSoundLibrary::TermWave() {
-    lib_.TermWave();
-    return 1;
-}
-int32_t TCantivaSoundLibrary::Release() {
-    lib_.Release();
-    return 1;
-}
-int32_t TCantivaSoundLibrary::PlayMusic(const AnsiString& path) {
-    return Flag(lib_.PlayMusic(path));
-}
-int32_t TCantivaSoundLibrary::FadeInMusic(int32_t ms) {
-    lib_.FadeInMusic(ms);
-    return 1;
-}
-int32_t TCantivaSoundLibrary::FadeOutMusic(int32_t ms) {
-    lib_.FadeOutMusic(ms);
-    return 1;
-}
-int32_t TCantivaSoundLibrary::StopMusic() {
-    lib_.StopMusic();
-    return 1;
-}
-int32_t TCantivaSoundLibrary::SetMusicVolume(int32_t volume) {
-    lib_.SetMusicVolume(volume);
-    return 1;
-}
-int32_t TCantivaSoundLibrary::SetMusicSpeed(int32_t tempo) {
-    lib_.SetMusicSpeed(tempo);
-    return 1;
-}
-int32_t TCantivaSoundLibrary::SetMusicPanpot(int32_t balance) {
-    lib_.SetMusicPanpot(balance);
-    return 1;
-}
-int32_t TCantivaSoundLibrary::GetMusicPlaying() {
-    return Flag(lib_.MusicPlaying());
-}
-int32_t TCantivaSoundLibrary::GetMusicLooping() {
-    return Flag(lib_.MusicLooping());
-}
-int32_t TCantivaSoundLibrary::PlaySoundEx(const AnsiString& path, int32_t volume, int32_t tempo,
-                                          int32_t balance) {
-    return Flag(lib_.PlaySound(path, volume, tempo, balance));
-}
-int32_t TCantivaSoundLibrary::StopSound() {
-    lib_.StopSounds();
-    return 1;
-}
-int32_t TCantivaSoundLibrary::ReserveSound(const AnsiString& path) {
-    return Flag(lib_.ReserveSound(path));
-}
-int32_t TCantivaSoundLibrary::CancelSound(const AnsiString& path) {
-    lib_.CancelSound(path);
-    return 1;
-}
-int32_t TCantivaSoundLibrary::GetMidiTick() {
-    return lib_.MidiTick();
-}
 
 void SetCantivaLibrary(std::unique_ptr<TCantivaLibrary> library) {
     // The old library goes first: two on one audio device at once are not
@@ -93,12 +18,12 @@ TCantivaLibrary* GetCantivaLibrary() {
     return Installed.get();
 }
 
-void SetCantivaOptions(SoundLibOptions options) {
+void SetCantivaOptions(TSoundLibOptions options) {
     DefaultOptions = std::move(options);
 }
 
 bool LoadCantivaLibrary(const AnsiString& /*Folder*/) {
-    if (!Installed) Installed = std::make_unique<TCantivaSoundLibrary>(DefaultOptions);
+    if (!Installed) Installed = std::make_unique<TSoundLib>(DefaultOptions);
     return true;
 }
 

@@ -1,8 +1,9 @@
 // The sound library as the engine calls it: the Cantiva... operations, each
-// forwarded to the library installed now. The built-in library is our own
-// (src/platform/SoundLib), linked into the player: no sound library is ever
-// loaded from the game or package folder, since that would run code that
-// came with a game. Tests install a recording stand-in instead.
+// forwarded to the library installed now (a TCantivaLibrary). The built-in
+// library is our own (TSoundLib, src/platform/SoundLib), linked into the
+// player: no sound library is ever loaded from the game or package folder,
+// since that would run code that came with a game. Tests install a
+// recording stand-in instead.
 //
 // Paths are what FindResourceFile returns; results are 32-bit integers as
 // the callers expect (non-zero for success or true). With no library
@@ -13,76 +14,18 @@
 #include <memory>
 #include <string>
 
+#include "platform/AnsiString.h"
 #include "platform/SoundLib.h"
-
-using AnsiString = std::string;
-
-// The operations of a sound library.
-class TCantivaLibrary {
-  public:
-    virtual ~TCantivaLibrary() = default;
-    virtual int32_t Create() = 0;
-    virtual int32_t InitMidi() = 0;
-    virtual int32_t InitWave() = 0;
-    virtual int32_t TermWave() = 0;
-    virtual int32_t Release() = 0;
-    virtual int32_t PlayMusic(const AnsiString& path) = 0;
-    virtual int32_t FadeInMusic(int32_t ms) = 0;
-    virtual int32_t FadeOutMusic(int32_t ms) = 0;
-    virtual int32_t StopMusic() = 0;
-    virtual int32_t SetMusicVolume(int32_t volume) = 0;
-    virtual int32_t SetMusicSpeed(int32_t tempo) = 0;
-    virtual int32_t SetMusicPanpot(int32_t balance) = 0;
-    virtual int32_t GetMusicPlaying() = 0;
-    virtual int32_t GetMusicLooping() = 0;
-    virtual int32_t PlaySoundEx(const AnsiString& path, int32_t volume, int32_t tempo,
-                                int32_t balance) = 0;
-    virtual int32_t StopSound() = 0;
-    virtual int32_t ReserveSound(const AnsiString& path) = 0;
-    virtual int32_t CancelSound(const AnsiString& path) = 0;
-    virtual int32_t GetMidiTick() = 0;
-};
-
-// The built-in library on our sound library.
-class TCantivaSoundLibrary : public TCantivaLibrary {
-  public:
-    explicit TCantivaSoundLibrary(SoundLibOptions options = {});
-    SoundLib& Library() { return lib_; }
-
-    int32_t Create() override;
-    int32_t InitMidi() override;
-    int32_t InitWave() override;
-    int32_t TermWave() override;
-    int32_t Release() override;
-    int32_t PlayMusic(const AnsiString& path) override;
-    int32_t FadeInMusic(int32_t ms) override;
-    int32_t FadeOutMusic(int32_t ms) override;
-    int32_t StopMusic() override;
-    int32_t SetMusicVolume(int32_t volume) override;
-    int32_t SetMusicSpeed(int32_t tempo) override;
-    int32_t SetMusicPanpot(int32_t balance) override;
-    int32_t GetMusicPlaying() override;
-    int32_t GetMusicLooping() override;
-    int32_t PlaySoundEx(const AnsiString& path, int32_t volume, int32_t tempo,
-                        int32_t balance) override;
-    int32_t StopSound() override;
-    int32_t ReserveSound(const AnsiString& path) override;
-    int32_t CancelSound(const AnsiString& path) override;
-    int32_t GetMidiTick() override;
-
-  private:
-    SoundLib lib_;
-};
 
 // The library the operations below go to; nullptr uninstalls. Replacing a
 // library frees the old one (which releases it).
 void SetCantivaLibrary(std::unique_ptr<TCantivaLibrary> library);
 TCantivaLibrary* GetCantivaLibrary();
 
-// The options LoadCantivaLibrary gives the built-in library (the start-up
-// sets them, e.g. the silent output with the headless clock, or the sound
-// font of the settings).
-void SetCantivaOptions(SoundLibOptions options);
+// The options LoadCantivaLibrary gives the built-in library (tests choose
+// the offline output or no sound font). The output is whatever the
+// platform gives: nothing here depends on the backend.
+void SetCantivaOptions(TSoundLibOptions options);
 
 // Installs the built-in library when none is installed. `Folder` is not
 // used: nothing is loaded from any folder. True when a library is

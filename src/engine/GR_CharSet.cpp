@@ -78,6 +78,11 @@ void TQorCharSetGraphic::DrawCharacter(TGlimraBoard& board, int32_t x, int32_t y
     // Indices come from game and save data: outside the sheet nothing is
     // drawn rather than something read from beyond it.
     if (sheetIndex < 0 || sheetIndex >= Count()) return;
+    // The sheet takes the drawing state whether or not anything is drawn:
+    // callers that draw it next themselves rely on it.
+    TGlimraSheet& sheet = *SheetList[sheetIndex];
+    sheet.Transparent = Transparent;
+    sheet.Tone1.SetTone(100, 100, 100, Greyscale ? 0 : 100, true);
     if (charIndex < 0 || charIndex > 7 || pattern < 0 || pattern > 3) return;
     if (mode < 0 || mode > 3) return;
 
@@ -85,10 +90,6 @@ void TQorCharSetGraphic::DrawCharacter(TGlimraBoard& board, int32_t x, int32_t y
     const int32_t row = direction >= 1 && direction <= 3 ? direction : 0;
     const int32_t sx = (charIndex % 4) * 72 + p * 24;
     const int32_t sy = (charIndex / 4) * 128 + 32 * row;
-
-    TGlimraSheet& sheet = *SheetList[sheetIndex];
-    sheet.Transparent = Transparent;
-    sheet.Tone1.SetTone(100, 100, 100, Greyscale ? 0 : 100, true);
 
     // A level from a save file may lie anywhere: the opacity stays 0..255.
     const int32_t full =

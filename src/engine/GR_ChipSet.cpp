@@ -201,7 +201,7 @@ void TQorChipSetGraphic::DrawChip(TGlimraBoard& board, int32_t x, int32_t y, int
                                   int32_t chipId, int32_t animCounter) {
     // Ids come from map files: one without a tile draws nothing.
     if (chipId < 0) return;
-    TESSARK_ASSERT(ChipSet != nullptr);
+    TESSARK_ASSERT_AT("GR_ChipSet", 489, ChipSet != nullptr);
 
     if (chipId < 3000) {
         const int32_t kind = chipId / 1000;

@@ -135,21 +135,22 @@ void TQorSystemGraphic::DrawPiece(TGlimraSheet& sheet, int64_t x, int64_t y, int
 void TQorSystemGraphic::DrawWindowBack(TGlimraSheet& sheet, int32_t x, int32_t y, int32_t width,
                                        int32_t height) {
     if (width <= 0 || height <= 0) return;
-    const int64_t X = x, Y = y, W = width, H = height;
+    const int64_t x64 = x, y64 = y, w64 = width, h64 = height;
 
     // Background: every target pixel takes its skin pixel's index as it is.
-    const int64_t j0 = std::max<int64_t>(0, -X), j1 = std::min<int64_t>(W, sheet.Width() - X);
-    const int64_t i0 = std::max<int64_t>(0, -Y), i1 = std::min<int64_t>(H, sheet.Height() - Y);
+    const int64_t j0 = std::max<int64_t>(0, -x64), j1 = std::min<int64_t>(w64, sheet.Width() - x64);
+    const int64_t i0 = std::max<int64_t>(0, -y64),
+                  i1 = std::min<int64_t>(h64, sheet.Height() - y64);
     if (j0 < j1 && i0 < i1) {
         std::vector<uint8_t> columns(static_cast<size_t>(j1 - j0));
         for (int64_t j = j0; j < j1; ++j)
             columns[static_cast<size_t>(j - j0)] =
-                static_cast<uint8_t>(TileBackground != 0 ? j % 32 : j * 32 / W);
+                static_cast<uint8_t>(TileBackground != 0 ? j % 32 : j * 32 / w64);
         uint8_t skinRow[32];
         for (int64_t i = i0; i < i1; ++i) {
-            const int64_t sy = TileBackground != 0 ? i % 32 : i * 32 / H;
+            const int64_t sy = TileBackground != 0 ? i % 32 : i * 32 / h64;
             for (int32_t sx = 0; sx < 32; ++sx) skinRow[sx] = SkinPixel(sx, sy);
-            uint8_t* row = sheet.ScanLine(static_cast<int32_t>(Y + i)) + (X + j0);
+            uint8_t* row = sheet.ScanLine(static_cast<int32_t>(y64 + i)) + (x64 + j0);
             for (size_t j = 0; j < columns.size(); ++j) row[j] = skinRow[columns[j]];
         }
     }
@@ -157,22 +158,22 @@ void TQorSystemGraphic::DrawWindowBack(TGlimraSheet& sheet, int32_t x, int32_t y
     if (width < 8 || height < 8) return;
     Skin.Transparent = true;
     int64_t first = 0, last = 0;
-    VisibleSteps(X, CeilDiv(W, 8) - 2, sheet.Width(), first, last);
+    VisibleSteps(x64, CeilDiv(w64, 8) - 2, sheet.Width(), first, last);
     for (int64_t i = first; i <= last; ++i) {
         const int64_t sx = i % 2 != 0 ? 48 : 40;
-        DrawPiece(sheet, X + 8 * i, Y, sx, 0);
-        DrawPiece(sheet, X + 8 * i, Y + H - 8, sx, 24);
+        DrawPiece(sheet, x64 + 8 * i, y64, sx, 0);
+        DrawPiece(sheet, x64 + 8 * i, y64 + h64 - 8, sx, 24);
     }
-    VisibleSteps(Y, CeilDiv(H, 8) - 2, sheet.Height(), first, last);
+    VisibleSteps(y64, CeilDiv(h64, 8) - 2, sheet.Height(), first, last);
     for (int64_t i = first; i <= last; ++i) {
         const int64_t sy = i % 2 != 0 ? 16 : 8;
-        DrawPiece(sheet, X, Y + 8 * i, 32, sy);
-        DrawPiece(sheet, X + W - 8, Y + 8 * i, 56, sy);
+        DrawPiece(sheet, x64, y64 + 8 * i, 32, sy);
+        DrawPiece(sheet, x64 + w64 - 8, y64 + 8 * i, 56, sy);
     }
-    DrawPiece(sheet, X, Y, 32, 0);
-    DrawPiece(sheet, X + W - 8, Y, 56, 0);
-    DrawPiece(sheet, X, Y + H - 8, 32, 24);
-    DrawPiece(sheet, X + W - 8, Y + H - 8, 56, 24);
+    DrawPiece(sheet, x64, y64, 32, 0);
+    DrawPiece(sheet, x64 + w64 - 8, y64, 56, 0);
+    DrawPiece(sheet, x64, y64 + h64 - 8, 32, 24);
+    DrawPiece(sheet, x64 + w64 - 8, y64 + h64 - 8, 56, 24);
 }
 
 void TQorSystemGraphic::DrawCursor(TGlimraSheet& sheet, const TRect& rect, int32_t frame) {

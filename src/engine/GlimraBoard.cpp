@@ -85,13 +85,13 @@ bool PrepareInk(TGlimraSheet& sheet, int32_t boardBrightness, TInk& ink) {
     ink.DstWeight = 0;
     if (sheet.Opacity <= 254) {
         if (sheet.Opacity <= 0) return false;
-        ink.Mode = EPixelMode::Blend;
+        ink.Mode = TPixelMode::Blend;
         ink.SrcWeight = static_cast<uint32_t>(sheet.Opacity) + 1;
         ink.DstWeight = 257 - ink.SrcWeight;
     } else if (sheet.Transparent) {
-        ink.Mode = EPixelMode::Transparent;
+        ink.Mode = TPixelMode::Transparent;
     } else {
-        ink.Mode = EPixelMode::Opaque;
+        ink.Mode = TPixelMode::Opaque;
     }
     return true;
 }

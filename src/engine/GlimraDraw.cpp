@@ -210,7 +210,7 @@ TRect TGlimraDraw::MovieDisplayRect() const {
 }
 
 void TGlimraDraw::ShowBoard() {
-    TESSARK_ASSERT(Board->Bits() != nullptr);
+    TESSARK_ASSERT_AT("GlimraSheet", __LINE__, Board->Bits() != nullptr);
     TPresentLayer layers[2];
     TPixelView& v = layers[0].Image;
     v.Pixels = Board->Bits();
@@ -265,9 +265,25 @@ int32_t TGlimraDraw::LagCount() const {
 void TGlimraDraw::WaitFrame() {
     TPlatform& p = Platform();
     for (;;) {
-        p.Sleep(1);
-        if (LagCount() > FMaxLag) ResetTiming();
-        const int64_t start = Elapsed();
+        // Every wait opens with a pause of a millisecond. When the slot is at
+        // least that far off, the pause is folded into the wait for the slot
+        // (one wake-up a frame instead of two); events that come within it are
+        // handled when it is over, as after the pause, and no lag can be
+        // found then, since the slot has not passed.
+        const int64_t opened = Elapsed();
+        int64_t start;
+        if (static_cast<TClockReal>(opened + 1) <= SlotTime(BaseTime, FrameIndex, MsPerFrame)) {
+            start = opened + 1;
+            const TClockReal slot = SlotTime(BaseTime, FrameIndex, MsPerFrame);
+            const TClockReal left = std::floor(slot - static_cast<TClockReal>(opened)) + 1;
+            p.WaitEvent(left > 1000000 ? 1000000 : static_cast<int32_t>(left));
+            const int64_t now = Elapsed();
+            if (now < start) p.Sleep(static_cast<int32_t>(start - now));
+        } else {
+            p.Sleep(1);
+            if (LagCount() > FMaxLag) ResetTiming();
+            start = Elapsed();
+        }
         // Until the slot has passed, events are handled as they come; in
         // between the thread sleeps instead of spinning.
         for (;;) {

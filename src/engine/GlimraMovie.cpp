@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/Cantiva.h"
-#include "platform/HeadlessBackend.h"
 
 namespace {
 
@@ -19,48 +18,48 @@ constexpr int64_t kMaxLeapMs = 5000;
 // Everything the movie changes outside itself, put back on every way out.
 class TMoviePlayback {
   public:
-    TMoviePlayback(TGlimraDraw& draw, const TRect& rect) : draw_(draw) {
+    TMoviePlayback(TGlimraDraw& draw, const TRect& rect) : FDraw(draw) {
         TPlatform& p = Platform();
-        screenSaver_ = p.ScreenSaverEnabled();
+        FScreenSaver = p.ScreenSaverEnabled();
         p.SetScreenSaverEnabled(false);
         CantivaTermWave();
-        draw_.MovieRect = rect;
-        draw_.MoviePlaying = true;
+        FDraw.MovieRect = rect;
+        FDraw.MoviePlaying = true;
     }
     ~TMoviePlayback() {
-        draw_.MoviePlaying = false;
-        draw_.MovieFrame = TPixelView{};
-        draw_.MovieRect = TRect{};
+        FDraw.MoviePlaying = false;
+        FDraw.MovieFrame = TPixelView{};
+        FDraw.MovieRect = TRect{};
         Audio.Close();
-        draw_.ResetTiming();
-        Platform().SetScreenSaverEnabled(screenSaver_);
+        FDraw.ResetTiming();
+        Platform().SetScreenSaverEnabled(FScreenSaver);
         CantivaInitWave();
     }
     TMoviePlayback(const TMoviePlayback&) = delete;
     TMoviePlayback& operator=(const TMoviePlayback&) = delete;
 
-    MovieAudioOut Audio;
+    TMovieAudioOut Audio;
 
   private:
-    TGlimraDraw& draw_;
-    bool screenSaver_ = false;
+    TGlimraDraw& FDraw;
+    bool FScreenSaver = false;
 };
 
 // The movie's clock: milliseconds since its start on the platform clock
 // (the virtual clock without a machine), less the time spent paused.
 class TMovieClock {
   public:
-    TMovieClock(TGlimraDraw& draw, MovieAudioOut& audio)
-        : draw_(draw), audio_(audio), start_(Platform().Milliseconds()) {}
+    TMovieClock(TGlimraDraw& draw, TMovieAudioOut& audio)
+        : FDraw(draw), FAudio(audio), FStart(Platform().Milliseconds()) {}
 
-    int64_t Now() const { return Platform().Milliseconds() - start_; }
-    void Skip(int64_t ms) { start_ -= ms; }
+    int64_t Now() const { return Platform().Milliseconds() - FStart; }
+    void Skip(int64_t ms) { FStart -= ms; }
 
     // Waits, handling events, until the clock reaches `due`.
     void WaitUntil(int64_t due) {
         TPlatform& p = Platform();
         for (;;) {
-            draw_.ProcessMessages();
+            FDraw.ProcessMessages();
             if (!p.Active()) Pause();
             const int64_t now = Now();
             if (now >= due) return;
@@ -73,38 +72,38 @@ class TMovieClock {
     // spinning: every wait is for the next event.
     void Pause() {
         TPlatform& p = Platform();
-        audio_.Pause(true);
+        FAudio.Pause(true);
         const int64_t pausedAt = p.Milliseconds();
         while (!p.Active()) {
             p.WaitEvent(-1);
-            draw_.ProcessMessages();
+            FDraw.ProcessMessages();
         }
-        start_ += p.Milliseconds() - pausedAt;
-        audio_.Pause(false);
+        FStart += p.Milliseconds() - pausedAt;
+        FAudio.Pause(false);
     }
 
-    TGlimraDraw& draw_;
-    MovieAudioOut& audio_;
-    int64_t start_;
+    TGlimraDraw& FDraw;
+    TMovieAudioOut& FAudio;
+    int64_t FStart;
 };
 
 }  // namespace
 
-int32_t MovieFailureResult(MovieFailure failure) {
+int32_t MovieFailureResult(TMovieFailure failure) {
     switch (failure) {
-        case MovieFailure::None:
+        case TMovieFailure::None:
             return 0;
-        case MovieFailure::NotFound:
+        case TMovieFailure::NotFound:
             return VFW_E_NOT_FOUND;
-        case MovieFailure::UnknownFormat:
+        case TMovieFailure::UnknownFormat:
             return VFW_E_UNKNOWN_FILE_TYPE;
-        case MovieFailure::InvalidFormat:
+        case TMovieFailure::InvalidFormat:
             return VFW_E_INVALID_FILE_FORMAT;
-        case MovieFailure::NoDecoder:
+        case TMovieFailure::NoDecoder:
             return VFW_E_NO_DECOMPRESSOR;
-        case MovieFailure::CannotRender:
+        case TMovieFailure::CannotRender:
             return VFW_E_CANNOT_RENDER;
-        case MovieFailure::OutOfMemory:
+        case TMovieFailure::OutOfMemory:
             return E_OUTOFMEMORY_RESULT;
     }
     return VFW_E_CANNOT_RENDER;
@@ -113,7 +112,7 @@ int32_t MovieFailureResult(MovieFailure failure) {
 void PlayMovie(TGlimraDraw& draw, const AnsiString& FileName, int32_t X, int32_t Y, int32_t Width,
                int32_t Height) {
     if (!draw.UseMovie()) return;
-    MovieFile movie;
+    TMovieFile movie;
     // A file that cannot be played raises before anything has changed.
     CheckDS(MovieFailureResult(movie.Open(FileName)));
 
@@ -123,9 +122,9 @@ void PlayMovie(TGlimraDraw& draw, const AnsiString& FileName, int32_t X, int32_t
         return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
     };
     TMoviePlayback playback(draw, Rect(X, Y, add(X, Width), add(Y, Height)));
-    // Without a machine the sound is dropped; the movie runs on the virtual clock.
-    if (movie.HasSound() && dynamic_cast<THeadlessPlatform*>(&Platform()) == nullptr)
-        playback.Audio.Open();
+    // The platform's audio output plays the sound (without a machine, its
+    // sink pulls it as the virtual clock moves).
+    if (movie.HasSound()) playback.Audio.Open();
     TMovieClock clock(draw, playback.Audio);
 
     auto fitPicture = [&] {
@@ -136,23 +135,23 @@ void PlayMovie(TGlimraDraw& draw, const AnsiString& FileName, int32_t X, int32_t
     int64_t last = 0;  // the latest time seen
     int64_t end = 0;   // when everything read has been played
     for (;;) {
-        MovieFailure failure;
-        MovieUnit unit = movie.Next(failure);
+        TMovieFailure failure;
+        TMovieUnit unit = movie.Next(failure);
         CheckDS(MovieFailureResult(failure));
-        if (unit.kind == MovieUnit::End) break;
-        if (unit.timeMs > last + kMaxLeapMs) clock.Skip(unit.timeMs - last - kMaxLeapMs);
-        last = std::max(last, unit.timeMs);
-        end = std::max(end, unit.timeMs + unit.durationMs);
-        if (unit.kind == MovieUnit::Sound) {
-            clock.WaitUntil(unit.timeMs - kSoundLeadMs);
-            playback.Audio.Queue(unit.samples);
+        if (unit.Kind == TMovieUnit::TKind::End) break;
+        if (unit.TimeMs > last + kMaxLeapMs) clock.Skip(unit.TimeMs - last - kMaxLeapMs);
+        last = std::max(last, unit.TimeMs);
+        end = std::max(end, unit.TimeMs + unit.DurationMs);
+        if (unit.Kind == TMovieUnit::TKind::Sound) {
+            clock.WaitUntil(unit.TimeMs - kSoundLeadMs);
+            playback.Audio.Queue(unit.Samples);
             continue;
         }
-        clock.WaitUntil(unit.timeMs);
+        clock.WaitUntil(unit.TimeMs);
         // A rectangle of no size shows no picture; the movie still runs.
         if (Width <= 0 || Height <= 0) continue;
-        shown.swap(unit.pixels);
-        draw.MovieFrame = TPixelView{shown.data(), unit.width, unit.height, unit.width * 4,
+        shown.swap(unit.Pixels);
+        draw.MovieFrame = TPixelView{shown.data(), unit.Width, unit.Height, unit.Width * 4,
                                      TPixelFormat::Xrgb8888};
         draw.Present();
         fitPicture();  // the display may have changed its size meanwhile

@@ -1,16 +1,15 @@
 // Movie playback over the display: the movie command's one call. The
 // picture is drawn over the board in its rectangle by the display's
-// Present; the sound plays on the audio device beside the sound library,
-// whose wave output is released meanwhile.
+// Present; the sound plays on the platform's audio output beside the sound
+// library, whose wave output is released meanwhile.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/GlimraDraw.h"
+#include "platform/AnsiString.h"
 #include "platform/DirectShow.h"
 #include "platform/MovieFile.h"
-
-using AnsiString = std::string;
 
 // Plays the movie file modally with its picture at (X, Y) of the board,
 // Width by Height board pixels, and returns when it has ended. Nothing
@@ -28,4 +27,4 @@ void PlayMovie(TGlimraDraw& draw, const AnsiString& FileName, int32_t X, int32_t
 
 // The result code for a movie file that failed as `failure` says (0 for
 // none), as the movie player raises it.
-int32_t MovieFailureResult(MovieFailure failure);
+int32_t MovieFailureResult(TMovieFailure failure);

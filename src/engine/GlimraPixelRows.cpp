@@ -1,5 +1,7 @@
 #include "engine/GlimraPixelRows.h"
 
+#include <cstring>
+
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define GLIMRA_X86_KERNELS 1
 #include <immintrin.h>
@@ -17,10 +19,10 @@ const uint64_t* WeightedPalette(const TInk& ink) {
     return ink.Weighted;
 }
 
-template <EPixelMode M>
+template <TPixelMode M>
 void PortableRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
     const uint16_t* pal = ink.Palette;
-    if constexpr (M == EPixelMode::Opaque) {
+    if constexpr (M == TPixelMode::Opaque) {
         int32_t i = 0;
         for (; i + 4 <= count; i += 4) {
             const uint16_t a = pal[s[i]], b = pal[s[i + 1]], c = pal[s[i + 2]], e = pal[s[i + 3]];
@@ -30,7 +32,7 @@ void PortableRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) 
             d[i + 3] = e;
         }
         for (; i < count; ++i) d[i] = pal[s[i]];
-    } else if constexpr (M == EPixelMode::Transparent) {
+    } else if constexpr (M == TPixelMode::Transparent) {
         for (int32_t i = 0; i < count; ++i)
             if (s[i] != 0) d[i] = pal[s[i]];
     } else if (count < 64 && !ink.WeightedReady) {
@@ -68,13 +70,38 @@ GLIMRA_AVX2 void Blend16x16(__m256i& c, const __m256i& d, const __m256i& ws, con
     c = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(r, 11), _mm256_slli_epi16(g, 5)), b);
 }
 
-// Lookups stay scalar (vector gathers are slow on many processors); the
-// mixing and the skipping of index 0 go sixteen pixels at a time.
-template <EPixelMode M>
+// Opaque rows: vector gathers lose to plain loads on many processors
+// (measured here at 1.7 times the portable row), so the lookups stay scalar
+// but take eight indices in one load and put sixteen pixels in one store,
+// which leaves the load ports to the palette.
+__attribute__((target("avx2"))) void Avx2OpaqueRow(uint16_t* d, const uint8_t* s, int32_t count,
+                                                   const TInk& ink) {
+    const uint16_t* pal = ink.Palette;
+    auto four = [pal](uint64_t q) {
+        return uint64_t{pal[q & 0xFF]} | uint64_t{pal[(q >> 8) & 0xFF]} << 16 |
+               uint64_t{pal[(q >> 16) & 0xFF]} << 32 | uint64_t{pal[(q >> 24) & 0xFF]} << 48;
+    };
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        uint64_t q0, q1;
+        std::memcpy(&q0, s + i, 8);
+        std::memcpy(&q1, s + i + 8, 8);
+        const __m256i c = _mm256_setr_epi64x(
+            static_cast<int64_t>(four(q0)), static_cast<int64_t>(four(q0 >> 32)),
+            static_cast<int64_t>(four(q1)), static_cast<int64_t>(four(q1 >> 32)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), c);
+    }
+    PortableRow<TPixelMode::Opaque>(d + i, s + i, count - i, ink);
+}
+
+// Transparent and blended lookups stay scalar (the gathers would be lost on
+// the pixels index 0 skips); the mixing and the skipping of index 0 go
+// sixteen pixels at a time.
+template <TPixelMode M>
 __attribute__((target("avx2"))) void Avx2Row(uint16_t* d, const uint8_t* s, int32_t count,
                                              const TInk& ink) {
-    if constexpr (M == EPixelMode::Opaque) {
-        PortableRow<M>(d, s, count, ink);
+    if constexpr (M == TPixelMode::Opaque) {
+        Avx2OpaqueRow(d, s, count, ink);
     } else {
         const uint16_t* pal = ink.Palette;
         const __m256i ws = _mm256_set1_epi16(static_cast<int16_t>(ink.SrcWeight));
@@ -94,7 +121,7 @@ __attribute__((target("avx2"))) void Avx2Row(uint16_t* d, const uint8_t* s, int3
             const __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
             __m256i* out = reinterpret_cast<__m256i*>(d + i);
             const __m256i under = _mm256_loadu_si256(out);
-            if constexpr (M == EPixelMode::Blend) Blend16x16(c, under, ws, wd);
+            if constexpr (M == TPixelMode::Blend) Blend16x16(c, under, ws, wd);
             const __m256i skip =
                 _mm256_cmpeq_epi16(_mm256_cvtepu8_epi16(idx), _mm256_setzero_si256());
             _mm256_storeu_si256(out, _mm256_blendv_epi8(c, under, skip));
@@ -121,7 +148,7 @@ GLIMRA_AVX512 void Blend16x32(__m512i& c, const __m512i& d, const __m512i& ws, c
     c = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 5)), b);
 }
 
-template <EPixelMode M>
+template <TPixelMode M>
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Row(uint16_t* d, const uint8_t* s,
                                                                     int32_t count,
                                                                     const TInk& ink) {
@@ -146,52 +173,143 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Row(uint16_t* d,
         const __mmask32 b7 = _mm512_movepi16_mask(_mm512_slli_epi16(idx, 8));
         __m512i c = _mm512_mask_blend_epi16(b7, _mm512_mask_blend_epi16(b6, q0, q1),
                                             _mm512_mask_blend_epi16(b6, q2, q3));
-        if constexpr (M == EPixelMode::Opaque) {
+        if constexpr (M == TPixelMode::Opaque) {
             _mm512_mask_storeu_epi16(d + i, live, c);
         } else {
             const __mmask32 put = live & _mm512_test_epi16_mask(idx, idx);
-            if constexpr (M == EPixelMode::Blend)
+            if constexpr (M == TPixelMode::Blend)
                 Blend16x32(c, _mm512_maskz_loadu_epi16(live, d + i), ws, wd);
             _mm512_mask_storeu_epi16(d + i, put, c);
         }
     }
 }
 
-bool HasKernel(EPixelKernel k) {
+// ---- 512-bit byte permutes: the palette's low and high bytes apart ------------
+
+#define GLIMRA_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+// The masked forms with every lane live: the plain ones start from an
+// undefined register, which some compilers warn about.
+constexpr __mmask32 kAll32 = ~__mmask32{0};
+
+GLIMRA_VBMI const uint8_t* PalettePlanes(const TInk& ink) {
+    if (!ink.PlanesReady) {
+        for (int k = 0; k < 8; ++k) {
+            const __m512i c = _mm512_loadu_si512(ink.Palette + 32 * k);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ink.Planes + 32 * k),
+                                _mm512_maskz_cvtepi16_epi8(kAll32, c));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ink.Planes + 256 + 32 * k),
+                                _mm512_maskz_cvtepi16_epi8(kAll32, _mm512_srli_epi16(c, 8)));
+        }
+        ink.PlanesReady = true;
+    }
+    return ink.Planes;
+}
+
+// The tables of a row: the palette's byte planes and the pairing of bytes.
+struct TVbmiTables {
+    __m512i Lo[4], Hi[4], PairsA, PairsB, Ws, Wd;
+};
+
+// Sixty-four pixels: two permutes and a blend on bit 7 look up each byte
+// plane, two more pair the low and the high bytes into pixels. A partial
+// step (Full false) reads and writes only the `live` pixels.
+template <TPixelMode M, bool Full>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline)) inline void VbmiStep(
+    uint16_t* d, const uint8_t* s, __mmask64 live, const TVbmiTables& t) {
+    const __m512i idx = Full ? _mm512_loadu_si512(s) : _mm512_maskz_loadu_epi8(live, s);
+    const __mmask64 top = _mm512_movepi8_mask(idx);
+    const __m512i l = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t.Lo[0], idx, t.Lo[1]),
+                                             _mm512_permutex2var_epi8(t.Lo[2], idx, t.Lo[3]));
+    const __m512i h = _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t.Hi[0], idx, t.Hi[1]),
+                                             _mm512_permutex2var_epi8(t.Hi[2], idx, t.Hi[3]));
+    __m512i a = _mm512_permutex2var_epi8(l, t.PairsA, h);  // pixels 0..31
+    __m512i b = _mm512_permutex2var_epi8(l, t.PairsB, h);  // pixels 32..63
+    if constexpr (M == TPixelMode::Opaque && Full) {
+        _mm512_storeu_si512(d, a);
+        _mm512_storeu_si512(d + 32, b);
+        return;
+    }
+    __mmask64 put = live;
+    if constexpr (M != TPixelMode::Opaque) put &= _mm512_test_epi8_mask(idx, idx);
+    if constexpr (M == TPixelMode::Blend) {
+        const auto liveA = static_cast<__mmask32>(live), liveB = static_cast<__mmask32>(live >> 32);
+        Blend16x32(a, Full ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi16(liveA, d), t.Ws,
+                   t.Wd);
+        Blend16x32(b, Full ? _mm512_loadu_si512(d + 32) : _mm512_maskz_loadu_epi16(liveB, d + 32),
+                   t.Ws, t.Wd);
+    }
+    _mm512_mask_storeu_epi16(d, static_cast<__mmask32>(put), a);
+    _mm512_mask_storeu_epi16(d + 32, static_cast<__mmask32>(put >> 32), b);
+}
+
+template <TPixelMode M>
+GLIMRA_VBMI void VbmiRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
+    if (count <= 0) return;
+    const uint8_t* planes = PalettePlanes(ink);
+    TVbmiTables t;
+    for (int k = 0; k < 4; ++k) {
+        t.Lo[k] = _mm512_loadu_si512(planes + 64 * k);
+        t.Hi[k] = _mm512_loadu_si512(planes + 256 + 64 * k);
+    }
+    // Pixel j of the first half is low byte j and high byte j (64 + j: the
+    // second operand); the second half the same from byte 32 on.
+    alignas(64) static constexpr uint8_t kPairs[2][64] = {
+        {0,  64, 1,  65, 2,  66, 3,  67, 4,  68, 5,  69, 6,  70, 7,  71, 8,  72, 9,  73, 10, 74,
+         11, 75, 12, 76, 13, 77, 14, 78, 15, 79, 16, 80, 17, 81, 18, 82, 19, 83, 20, 84, 21, 85,
+         22, 86, 23, 87, 24, 88, 25, 89, 26, 90, 27, 91, 28, 92, 29, 93, 30, 94, 31, 95},
+        {32, 96,  33, 97,  34, 98,  35, 99,  36, 100, 37, 101, 38, 102, 39, 103,
+         40, 104, 41, 105, 42, 106, 43, 107, 44, 108, 45, 109, 46, 110, 47, 111,
+         48, 112, 49, 113, 50, 114, 51, 115, 52, 116, 53, 117, 54, 118, 55, 119,
+         56, 120, 57, 121, 58, 122, 59, 123, 60, 124, 61, 125, 62, 126, 63, 127}};
+    t.PairsA = _mm512_load_si512(kPairs[0]);
+    t.PairsB = _mm512_load_si512(kPairs[1]);
+    t.Ws = _mm512_set1_epi16(static_cast<int16_t>(ink.SrcWeight));
+    t.Wd = _mm512_set1_epi16(static_cast<int16_t>(ink.DstWeight));
+    int32_t i = 0;
+    for (; i + 64 <= count; i += 64) VbmiStep<M, true>(d + i, s + i, ~__mmask64{0}, t);
+    if (i < count) VbmiStep<M, false>(d + i, s + i, (__mmask64{1} << (count - i)) - 1, t);
+}
+
+bool HasKernel(TPixelKernel k) {
     __builtin_cpu_init();
     switch (k) {
-        case EPixelKernel::Portable:
+        case TPixelKernel::Portable:
             return true;
-        case EPixelKernel::Avx2:
+        case TPixelKernel::Avx2:
             return __builtin_cpu_supports("avx2");
-        case EPixelKernel::Avx512:
+        case TPixelKernel::Avx512:
             return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                    __builtin_cpu_supports("avx512vl");
+        case TPixelKernel::Avx512Vbmi:
+            return HasKernel(TPixelKernel::Avx512) && __builtin_cpu_supports("avx512vbmi");
     }
     return false;
 }
 
 #else
 
-bool HasKernel(EPixelKernel k) {
-    return k == EPixelKernel::Portable;
+bool HasKernel(TPixelKernel k) {
+    return k == TPixelKernel::Portable;
 }
 
 #endif
 
-EPixelKernel BestKernel() {
-    if (HasKernel(EPixelKernel::Avx512)) return EPixelKernel::Avx512;
-    if (HasKernel(EPixelKernel::Avx2)) return EPixelKernel::Avx2;
-    return EPixelKernel::Portable;
+TPixelKernel BestKernel() {
+    if (HasKernel(TPixelKernel::Avx512Vbmi)) return TPixelKernel::Avx512Vbmi;
+    if (HasKernel(TPixelKernel::Avx512)) return TPixelKernel::Avx512;
+    if (HasKernel(TPixelKernel::Avx2)) return TPixelKernel::Avx2;
+    return TPixelKernel::Portable;
 }
 
-EPixelKernel gKernel = BestKernel();
+TPixelKernel gKernel = BestKernel();
 
-template <EPixelMode M>
+template <TPixelMode M>
 void RowFor(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
 #ifdef GLIMRA_X86_KERNELS
-    if (gKernel == EPixelKernel::Avx512) return Avx512Row<M>(d, s, count, ink);
-    if (gKernel == EPixelKernel::Avx2) return Avx2Row<M>(d, s, count, ink);
+    if (gKernel == TPixelKernel::Avx512Vbmi) return VbmiRow<M>(d, s, count, ink);
+    if (gKernel == TPixelKernel::Avx512) return Avx512Row<M>(d, s, count, ink);
+    if (gKernel == TPixelKernel::Avx2) return Avx2Row<M>(d, s, count, ink);
 #endif
     PortableRow<M>(d, s, count, ink);
 }
@@ -200,20 +318,20 @@ void RowFor(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
 
 void PutPixelRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
     switch (ink.Mode) {
-        case EPixelMode::Blend:
-            return RowFor<EPixelMode::Blend>(d, s, count, ink);
-        case EPixelMode::Transparent:
-            return RowFor<EPixelMode::Transparent>(d, s, count, ink);
-        case EPixelMode::Opaque:
-            return RowFor<EPixelMode::Opaque>(d, s, count, ink);
+        case TPixelMode::Blend:
+            return RowFor<TPixelMode::Blend>(d, s, count, ink);
+        case TPixelMode::Transparent:
+            return RowFor<TPixelMode::Transparent>(d, s, count, ink);
+        case TPixelMode::Opaque:
+            return RowFor<TPixelMode::Opaque>(d, s, count, ink);
     }
 }
 
-EPixelKernel PixelKernel() {
+TPixelKernel PixelKernel() {
     return gKernel;
 }
 
-bool SetPixelKernel(EPixelKernel kernel) {
+bool SetPixelKernel(TPixelKernel kernel) {
     if (!HasKernel(kernel)) return false;
     gKernel = kernel;
     return true;

@@ -6,18 +6,26 @@
 
 #include <cstdint>
 
-enum class EPixelMode { Blend, Transparent, Opaque };
+enum class TPixelMode { Blend, Transparent, Opaque };
 
 // One drawing call's way of putting pixels.
 struct TInk {
     const uint16_t* Palette = nullptr;  // the sheet's 256 display colours
-    EPixelMode Mode = EPixelMode::Opaque;
+    TPixelMode Mode = TPixelMode::Opaque;
     uint32_t SrcWeight = 0;  // blending: Opacity + 1, 1..255
     uint32_t DstWeight = 0;  // 257 - SrcWeight
     // Blending: the palette's share of every mix, made by the first long row
     // that needs it and kept for the rest of the call.
     mutable bool WeightedReady = false;
     mutable uint64_t Weighted[256];
+    // Kernel tables made from the palette by the first long row that needs
+    // them and kept for the rest of the call: the colours widened to 32 bits
+    // (for gathers that must not read past the palette's end), and the low
+    // and the high bytes of the colours apart (for byte permutes).
+    mutable bool WideReady = false;
+    mutable uint32_t Wide[256];
+    mutable bool PlanesReady = false;
+    mutable uint8_t Planes[512];
 };
 
 // The fields of a 5-6-5 colour spread into 16-bit lanes (blue, green, red),
@@ -34,11 +42,11 @@ inline uint16_t Blend565(uint16_t s, uint16_t d, uint32_t ws, uint32_t wd) {
     return Unspread565((Spread565(s) * ws + Spread565(d) * wd) >> 8);
 }
 
-template <EPixelMode M>
+template <TPixelMode M>
 inline void PutPixel(uint16_t& d, uint8_t index, const TInk& ink) {
-    if constexpr (M == EPixelMode::Opaque) {
+    if constexpr (M == TPixelMode::Opaque) {
         d = ink.Palette[index];
-    } else if constexpr (M == EPixelMode::Transparent) {
+    } else if constexpr (M == TPixelMode::Transparent) {
         if (index != 0) d = ink.Palette[index];
     } else {
         if (index != 0) d = Blend565(ink.Palette[index], d, ink.SrcWeight, ink.DstWeight);
@@ -49,8 +57,11 @@ inline void PutPixel(uint16_t& d, uint8_t index, const TInk& ink) {
 void PutPixelRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink);
 
 // The instruction set of the row kernels: chosen from the processor at
-// start; tests switch it to compare each one the processor has.
-enum class EPixelKernel { Portable, Avx2, Avx512 };
-EPixelKernel PixelKernel();
+// start; tests switch it to compare each one the processor has. Avx512Vbmi
+// looks colours up by byte permutes, half as many as Avx512's word permutes.
+enum class TPixelKernel { Portable, Avx2, Avx512, Avx512Vbmi };
+inline constexpr TPixelKernel kPixelKernels[] = {TPixelKernel::Portable, TPixelKernel::Avx2,
+                                                 TPixelKernel::Avx512, TPixelKernel::Avx512Vbmi};
+TPixelKernel PixelKernel();
 // False (and no change) when the processor lacks the instructions.
-bool SetPixelKernel(EPixelKernel kernel);
+bool SetPixelKernel(TPixelKernel kernel);

@@ -61,10 +61,10 @@ void Unfilter(uint8_t type, const uint8_t* in, const uint8_t* prev, uint8_t* out
 
 class TPngReader {
   public:
-    TPngReader(TBitmap& bitmap, TStream& stream) : bm_(bitmap), s_(stream) {
-        if (inflateInit(&z_) != Z_OK) throw Exception(kZlibError);
+    TPngReader(TBitmap& bitmap, TStream& stream) : FBitmap(bitmap), FStream(stream) {
+        if (inflateInit(&FZip) != Z_OK) throw Exception(kZlibError);
     }
-    ~TPngReader() { inflateEnd(&z_); }
+    ~TPngReader() { inflateEnd(&FZip); }
     TPngReader(const TPngReader&) = delete;
     TPngReader& operator=(const TPngReader&) = delete;
 
@@ -85,59 +85,59 @@ class TPngReader {
     void FinishRows();
     void SkipCrc() {
         uint8_t crc[4];
-        s_.ReadBuffer(crc, 4);
+        FStream.ReadBuffer(crc, 4);
     }
 
-    TBitmap& bm_;
-    TStream& s_;
-    z_stream z_{};
+    TBitmap& FBitmap;
+    TStream& FStream;
+    z_stream FZip{};
 
-    uint32_t len_ = 0;
-    uint8_t type_[4] = {};
+    uint32_t FLength = 0;
+    uint8_t FType[4] = {};
 
-    bool haveHeader_ = false;
-    int bpp_ = 1;          // bytes a pixel
-    size_t rowBytes_ = 0;  // data bytes of a row, without the filter byte
-    int64_t nextRow_ = 0;  // first row not yet decoded
-    std::vector<uint8_t> input_;
-    uInt held_ = 0;             // bytes at the end of input_ not yet given to zlib
-    std::vector<uint8_t> raw_;  // inflated rows, filter byte first
-    size_t rawRows_ = 0;        // whole rows raw_ holds
-    size_t filled_ = 0;         // bytes of raw_ inflated so far
-    std::vector<uint8_t> prev_;
-    std::vector<uint8_t> cur_;
+    bool FHaveHeader = false;
+    int FPixelBytes = 1;   // bytes a pixel
+    size_t FRowBytes = 0;  // data bytes of a row, without the filter byte
+    int64_t FNextRow = 0;  // first row not yet decoded
+    std::vector<uint8_t> FInput;
+    uInt FHeld = 0;             // bytes at the end of FInput not yet given to zlib
+    std::vector<uint8_t> FRaw;  // inflated rows, filter byte first
+    size_t FRawRows = 0;        // whole rows FRaw holds
+    size_t FFilled = 0;         // bytes of FRaw inflated so far
+    std::vector<uint8_t> FPrevious;
+    std::vector<uint8_t> FCurrent;
 };
 
 void TPngReader::ReadChunkHeader() {
     uint8_t h[8];
-    s_.ReadBuffer(h, 8);
-    len_ = Be32(h);
-    std::memcpy(type_, h + 4, 4);
+    FStream.ReadBuffer(h, 8);
+    FLength = Be32(h);
+    std::memcpy(FType, h + 4, 4);
 }
 
 void TPngReader::CheckDataThere() {
-    if (int64_t{len_} > s_.Remaining()) throw EReadError();
+    if (int64_t{FLength} > FStream.Remaining()) throw EReadError();
 }
 
 void TPngReader::SkipData() {
     CheckDataThere();
-    s_.Seek(len_, TSeekOrigin::soCurrent);
+    FStream.Seek(FLength, TSeekOrigin::soCurrent);
 }
 
 void TPngReader::Run() {
     uint8_t sig[8];
-    s_.ReadBuffer(sig, 8);
+    FStream.ReadBuffer(sig, 8);
     if (std::memcmp(sig, kSignature, 8) != 0) throw EInvalidGraphic(kInvalid);
     for (;;) {
         ReadChunkHeader();
-        if (IsType(type_, "IHDR")) {
+        if (IsType(FType, "IHDR")) {
             ReadHeader();
-        } else if (IsType(type_, "PLTE")) {
+        } else if (IsType(FType, "PLTE")) {
             ReadPalette();
-        } else if (IsType(type_, "IDAT")) {
+        } else if (IsType(FType, "IDAT")) {
             ReadImageData();
-        } else if (IsType(type_, "IEND")) {
-            if (len_ != 0) throw EInvalidGraphic(kInvalid);
+        } else if (IsType(FType, "IEND")) {
+            if (FLength != 0) throw EInvalidGraphic(kInvalid);
             SkipCrc();
             return;
         } else {
@@ -149,9 +149,9 @@ void TPngReader::Run() {
 
 void TPngReader::ReadHeader() {
     // A second header would change the size under rows already decoded.
-    if (haveHeader_ || len_ > 13) throw EInvalidGraphic(kInvalid);
+    if (FHaveHeader || FLength > 13) throw EInvalidGraphic(kInvalid);
     uint8_t h[13] = {};  // a short header reads its missing fields as 0
-    s_.ReadBuffer(h, len_);
+    FStream.ReadBuffer(h, FLength);
     const uint32_t width = Be32(h);
     const uint32_t height = Be32(h + 4);
     const uint8_t depth = h[8];
@@ -159,34 +159,34 @@ void TPngReader::ReadHeader() {
     const uint8_t interlace = h[12];
     if (depth != 8 || (colorType != 2 && colorType != 3)) throw EInvalidGraphic(kUnsupported);
     if (interlace != 0) throw EInvalidGraphic(kUnsupported);
-    bpp_ = colorType == 2 ? 3 : 1;
+    FPixelBytes = colorType == 2 ? 3 : 1;
     if (width > uint32_t{kMaxImageSide} || height > uint32_t{kMaxImageSide} ||
-        int64_t{width} * height * bpp_ > kMaxImageBytes)
+        int64_t{width} * height * FPixelBytes > kMaxImageBytes)
         throw EInvalidGraphic(kUnsupported);
 
-    haveHeader_ = true;
-    bm_.BitsPerPixel = bpp_ * 8;
-    bm_.Width = static_cast<int32_t>(width);
-    bm_.Height = static_cast<int32_t>(height);
-    if (bpp_ == 1) bm_.PaletteCount = 256;
-    rowBytes_ = size_t{width} * bpp_;
-    bm_.Pixels.assign(rowBytes_ * height, 0);
-    prev_.assign(rowBytes_, 0);
-    cur_.assign(rowBytes_, 0);
+    FHaveHeader = true;
+    FBitmap.BitsPerPixel = FPixelBytes * 8;
+    FBitmap.Width = static_cast<int32_t>(width);
+    FBitmap.Height = static_cast<int32_t>(height);
+    if (FPixelBytes == 1) FBitmap.PaletteCount = 256;
+    FRowBytes = size_t{width} * FPixelBytes;
+    FBitmap.Pixels.assign(FRowBytes * height, 0);
+    FPrevious.assign(FRowBytes, 0);
+    FCurrent.assign(FRowBytes, 0);
     // Inflate a few rows at a time (zlib is quicker with room to write),
     // never fewer than one.
-    const size_t rowSize = rowBytes_ + 1;
-    rawRows_ = std::max<size_t>(1, std::min<size_t>(height, 65536 / rowSize));
-    raw_.assign(rawRows_ * rowSize, 0);
+    const size_t rowSize = FRowBytes + 1;
+    FRawRows = std::max<size_t>(1, std::min<size_t>(height, 65536 / rowSize));
+    FRaw.assign(FRawRows * rowSize, 0);
 }
 
 void TPngReader::ReadPalette() {
-    if (len_ > 768) throw EInvalidGraphic(kInvalid);
+    if (FLength > 768) throw EInvalidGraphic(kInvalid);
     uint8_t table[768] = {};
-    s_.ReadBuffer(table, len_);
+    FStream.ReadBuffer(table, FLength);
     for (int i = 0; i < 256; ++i)
-        bm_.Palette[i] = {table[3 * i], table[3 * i + 1], table[3 * i + 2], 0};
-    bm_.PaletteCount = 256;
+        FBitmap.Palette[i] = {table[3 * i], table[3 * i + 1], table[3 * i + 2], 0};
+    FBitmap.PaletteCount = 256;
 }
 
 // The chunk's data becomes the inflater's input, all but its last byte:
@@ -195,47 +195,47 @@ void TPngReader::ReadPalette() {
 // reading would have to stop.
 void TPngReader::TakeImageData() {
     CheckDataThere();
-    input_.resize(len_);
-    s_.ReadBuffer(input_.data(), len_);
-    held_ = len_ > 0 ? 1 : 0;
-    z_.next_in = input_.data();
-    z_.avail_in = len_ - held_;
+    FInput.resize(FLength);
+    FStream.ReadBuffer(FInput.data(), FLength);
+    FHeld = FLength > 0 ? 1 : 0;
+    FZip.next_in = FInput.data();
+    FZip.avail_in = FLength - FHeld;
 }
 
 void TPngReader::FeedHeld() {
-    z_.avail_in += held_;
-    held_ = 0;
+    FZip.avail_in += FHeld;
+    FHeld = 0;
 }
 
-// Unfilters every whole row in raw_ into the bitmap and moves a partial
+// Unfilters every whole row in FRaw into the bitmap and moves a partial
 // row's bytes to the front.
 void TPngReader::FinishRows() {
-    const size_t rowSize = rowBytes_ + 1;
-    const size_t whole = filled_ / rowSize;
+    const size_t rowSize = FRowBytes + 1;
+    const size_t whole = FFilled / rowSize;
     for (size_t j = 0; j < whole; ++j) {
-        const uint8_t* in = raw_.data() + j * rowSize;
-        uint8_t* dst = bm_.ScanLine(static_cast<int32_t>(nextRow_));
-        if (rowBytes_ == 0) {
+        const uint8_t* in = FRaw.data() + j * rowSize;
+        uint8_t* dst = FBitmap.ScanLine(static_cast<int32_t>(FNextRow));
+        if (FRowBytes == 0) {
             // a zero-wide image: rows of a filter byte only
-        } else if (bpp_ == 1) {
+        } else if (FPixelBytes == 1) {
             // An 8-bit row is its own unfiltered form: the row above is the
             // previous one in the bitmap.
-            const uint8_t* above = nextRow_ > 0 ? dst - rowBytes_ : prev_.data();
-            Unfilter<1>(in[0], in + 1, above, dst, rowBytes_);
+            const uint8_t* above = FNextRow > 0 ? dst - FRowBytes : FPrevious.data();
+            Unfilter<1>(in[0], in + 1, above, dst, FRowBytes);
         } else {
-            Unfilter<3>(in[0], in + 1, prev_.data(), cur_.data(), rowBytes_);
-            for (size_t i = 0; i < rowBytes_; i += 3) {
-                dst[i] = cur_[i + 2];
-                dst[i + 1] = cur_[i + 1];
-                dst[i + 2] = cur_[i];
+            Unfilter<3>(in[0], in + 1, FPrevious.data(), FCurrent.data(), FRowBytes);
+            for (size_t i = 0; i < FRowBytes; i += 3) {
+                dst[i] = FCurrent[i + 2];
+                dst[i + 1] = FCurrent[i + 1];
+                dst[i + 2] = FCurrent[i];
             }
-            prev_.swap(cur_);
+            FPrevious.swap(FCurrent);
         }
-        ++nextRow_;
+        ++FNextRow;
     }
-    const size_t rest = filled_ - whole * rowSize;
-    if (whole > 0 && rest > 0) std::memmove(raw_.data(), raw_.data() + whole * rowSize, rest);
-    filled_ = rest;
+    const size_t rest = FFilled - whole * rowSize;
+    if (whole > 0 && rest > 0) std::memmove(FRaw.data(), FRaw.data() + whole * rowSize, rest);
+    FFilled = rest;
 }
 
 // Inflates the chunk's data into rows, row by row as far as what may follow
@@ -246,50 +246,50 @@ void TPngReader::FinishRows() {
 // (damaged, or ended early) asks for the next chunk as well, so the file
 // runs out or a non-IDAT chunk refuses it.
 void TPngReader::ReadImageData() {
-    if (!haveHeader_) throw EInvalidGraphic(kInvalid);
-    if (nextRow_ >= bm_.Height) {  // every row is there: later data is not inflated
+    if (!FHaveHeader) throw EInvalidGraphic(kInvalid);
+    if (FNextRow >= FBitmap.Height) {  // every row is there: later data is not inflated
         SkipData();
         return;
     }
     TakeImageData();
-    if (len_ == 0) return;
-    const size_t rowSize = rowBytes_ + 1;
+    if (FLength == 0) return;
+    const size_t rowSize = FRowBytes + 1;
     bool begun = true;  // the row at the output position is begun
     for (;;) {
-        if (z_.avail_in == 0 && held_ > 0) FeedHeld();
+        if (FZip.avail_in == 0 && FHeld > 0) FeedHeld();
         if (!begun) {
             // A row start reached by finishing a row. With the last byte
             // still held back the chunk cannot be used up; otherwise the
             // inflater first takes what it would take on filling the row
             // (it reads on until it needs room to write), then the rest
             // decides.
-            if (held_ == 0) {
-                z_.next_out = raw_.data();
-                z_.avail_out = 0;
-                inflate(&z_, Z_NO_FLUSH);
-                if (z_.avail_in == 0) return;
+            if (FHeld == 0) {
+                FZip.next_out = FRaw.data();
+                FZip.avail_out = 0;
+                inflate(&FZip, Z_NO_FLUSH);
+                if (FZip.avail_in == 0) return;
             }
             begun = true;
         }
         // Many rows a call while a byte is held back, one row a call after.
-        const size_t rowsLeft = static_cast<size_t>(bm_.Height - nextRow_);
-        const size_t rows = held_ > 0 ? std::min(rawRows_, rowsLeft) : 1;
-        const size_t room = rows * rowSize - filled_;
-        z_.next_out = raw_.data() + filled_;
-        z_.avail_out = static_cast<uInt>(room);
-        inflate(&z_, Z_NO_FLUSH);
-        const size_t produced = room - z_.avail_out;
-        filled_ += produced;
+        const size_t rowsLeft = static_cast<size_t>(FBitmap.Height - FNextRow);
+        const size_t rows = FHeld > 0 ? std::min(FRawRows, rowsLeft) : 1;
+        const size_t room = rows * rowSize - FFilled;
+        FZip.next_out = FRaw.data() + FFilled;
+        FZip.avail_out = static_cast<uInt>(room);
+        inflate(&FZip, Z_NO_FLUSH);
+        const size_t produced = room - FZip.avail_out;
+        FFilled += produced;
         FinishRows();
-        if (nextRow_ >= bm_.Height) return;
-        if (produced > 0 && filled_ == 0) begun = false;
-        if (z_.avail_out == 0 || (z_.avail_in == 0 && held_ > 0)) continue;
+        if (FNextRow >= FBitmap.Height) return;
+        if (produced > 0 && FFilled == 0) begun = false;
+        if (FZip.avail_out == 0 || (FZip.avail_in == 0 && FHeld > 0)) continue;
         // The begun row is not full and the chunk gives no more: the data
         // left (only after damage or the stream's end) is dropped and the
         // row goes on in the next chunk, which must be IDAT.
         SkipCrc();
         ReadChunkHeader();
-        if (!IsType(type_, "IDAT")) throw EInvalidGraphic(kInvalid);
+        if (!IsType(FType, "IDAT")) throw EInvalidGraphic(kInvalid);
         TakeImageData();
         begun = true;
     }
@@ -353,8 +353,8 @@ void WritePng(const TBitmap& bm, TStream& s) {
     z_stream z{};
     if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) throw Exception(kZlibError);
     struct TEnd {
-        z_stream* z;
-        ~TEnd() { deflateEnd(z); }
+        z_stream* Stream;
+        ~TEnd() { deflateEnd(Stream); }
     } end{&z};
     std::vector<uint8_t> out(65536);
     z.next_out = out.data();

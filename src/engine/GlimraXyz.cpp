@@ -11,11 +11,11 @@ const char kInvalid[] = "Invalid XYZ Image";
 const char kZlibError[] = "Zlib Error";
 
 struct TInflater {
-    z_stream z{};
+    z_stream Stream{};
     TInflater() {
-        if (inflateInit(&z) != Z_OK) throw Exception(kZlibError);
+        if (inflateInit(&Stream) != Z_OK) throw Exception(kZlibError);
     }
-    ~TInflater() { inflateEnd(&z); }
+    ~TInflater() { inflateEnd(&Stream); }
     TInflater(const TInflater&) = delete;
     TInflater& operator=(const TInflater&) = delete;
 };
@@ -35,7 +35,7 @@ void ReadXyz(TBitmap& bm, TStream& s) {
         throw EInvalidGraphic(kInvalid);
 
     TInflater inf;
-    z_stream& z = inf.z;
+    z_stream& z = inf.Stream;
     uint8_t palette[768] = {};
     std::vector<uint8_t> pixels(static_cast<size_t>(pixelBytes), 0);
 

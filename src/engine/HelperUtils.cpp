@@ -6,13 +6,6 @@
 // No archive library is loaded at start-up: nothing ever calls it, and
 // loading a library runs its code.
 
-AnsiString AddPathDelimiter(const AnsiString& path) {
-    // "/" is never the trail byte of a double-byte character in code page
-    // 949, so the last byte alone decides.
-    if (!path.empty() && path.back() == '/') return path;
-    return path + "/";
-}
-
 AnsiString GetTempFolder() {
     return AddPathDelimiter(TempFolderPath());
 }

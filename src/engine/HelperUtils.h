@@ -4,11 +4,9 @@
 #include <cstdint>
 #include <string>
 
-using AnsiString = std::string;
-
-// Path unchanged when it already ends in "/", else Path + "/"; an empty
-// Path gives "/".
-AnsiString AddPathDelimiter(const AnsiString& path);
+// AddPathDelimiter lives with the game folder, below the data records that
+// open their files through it.
+#include "platform/GamePaths.h"
 
 // The system's temporary folder, ending in "/".
 AnsiString GetTempFolder();

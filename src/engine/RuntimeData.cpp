@@ -6,16 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/HelperUtils.h"
 #include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
-
-AnsiString GameFolder;
-
-void SetGameFolder(const AnsiString& folder) {
-    GameFolder = AddPathDelimiter(folder);
-}
 
 const TFileExts PictureFileExts = {"bmp", "png", "xyz"};
 const TFileExts MusicFileExts = {"mid", "wav"};
@@ -77,16 +70,6 @@ AnsiString FindResourceFile(const AnsiString& fileName, const AnsiString& folder
         // A lookup that fails in any way is a file not found.
     }
     return fileName;
-}
-
-std::optional<std::string> LocateGameFile(const AnsiString& name) {
-    if (GameFolder.empty()) return std::nullopt;
-    return FindFileNoCase(GameFolder, name);
-}
-
-std::string GameFilePath(const AnsiString& name) {
-    if (auto found = LocateGameFile(name)) return *found;
-    return GameFolder + name;
 }
 
 bool IsRiffFile(const std::string& path) {

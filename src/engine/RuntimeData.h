@@ -1,19 +1,15 @@
-// The game folder, the registry key of the shared run-time package and the
-// one lookup through which every game resource file is found: first in the
-// game folder, then in the run-time package folder.
+// The registry key of the shared run-time package and the one lookup
+// through which every game resource file is found: first in the game
+// folder, then in the run-time package folder. The game folder itself and
+// the game's own files (GameFolder, GameFilePath) come from
+// platform/GamePaths.h, which the data records use too.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-using AnsiString = std::string;
-
-// The folder of the game with a trailing "/"; every resource, database, map
-// and save path starts with it. Empty until start-up sets it.
-extern AnsiString GameFolder;
-// Sets GameFolder (a trailing "/" is added when missing).
-void SetGameFolder(const AnsiString& folder);
+#include "platform/GamePaths.h"
 
 // Extensions without the dot, in search order.
 using TFileExts = std::vector<AnsiString>;
@@ -53,13 +49,6 @@ std::optional<std::string> LocateResourceFile(const AnsiString& fileName, const 
 // LocateResourceFile.
 AnsiString FindResourceFile(const AnsiString& fileName, const AnsiString& folder,
                             const TFileExts& exts);
-
-// A file of the game folder itself ("Tessark.qdb", "Map0001.qmu", ...),
-// whatever the letter case; nothing when missing.
-std::optional<std::string> LocateGameFile(const AnsiString& name);
-// Its path when found, else GameFolder + name, so that opening it fails
-// naming the file that was expected.
-std::string GameFilePath(const AnsiString& name);
 
 // Whether the file begins with the four bytes "RIFF"; any failure gives false.
 bool IsRiffFile(const std::string& path);

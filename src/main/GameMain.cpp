@@ -30,6 +30,8 @@
 #include "scenes/QS_Shop.h"
 #include "scenes/QS_Title.h"
 #include "windows/GameMessage.h"
+#include "world/QGD_PartyInfo.h"
+#include "world/QGD_Player.h"
 #include "world/SaveData.h"
 
 AnsiString GameFolderName;
@@ -190,7 +192,7 @@ void TFormQorGameMain::FormCreate() {
     MainDraw->Initialize();
 
     AnsiString folder = GameFolder;
-    while (!folder.empty() && folder.back() == PathDelim) folder.pop_back();
+    while (!folder.empty() && folder.back() == kPathDelim) folder.pop_back();
     GameFolderName = BaseName(folder);
 
     // The ini file is named after the program: "tessark" reads "Tessark.ini".
@@ -372,10 +374,31 @@ void TFormQorGameMain::StartBattleTest() {
 // The party of a battle test: emptied, then the database's test party
 // joins, each actor brought to its level with its test equipment and
 // fully recovered, and the party is given 99 of every item it can use in
-// battle. The party, the actors and the inventory belong to the game world;
-// until they exist there is no party to set up, and the battle starts
-// without one.
-void TFormQorGameMain::SetUpTestParty() {}
+// battle (the scene is already the battle's). An entry naming an actor
+// the game does not have is passed over.
+void TFormQorGameMain::SetUpTestParty() {
+    while (GamePartyInfo->MemberCount > 0)
+        GamePartyInfo->RemoveMember(GamePartyInfo->GetMemberId(0));
+    const TQorTestPlayer& party = DbSystem->TestParty;
+    for (int i = 0; i < party.Count(); ++i) {
+        const TQorTestPlayerItem& entry = *party.Items(i);
+        TQorgPlayerItem* actor = GameActors->FindItem(entry.ActorId);
+        if (actor == nullptr) continue;
+        GamePartyInfo->AddMember(entry.ActorId);
+        actor->LevelDown(100);
+        actor->LevelUp(WrapSub(entry.Level, 1), false);
+        for (int32_t slot = 0; slot < TQorgPlayerItem::kSlotCount; ++slot)
+            actor->SetEquipmentDirect(slot, 0);
+        for (int32_t slot = 0; slot < TQorgPlayerItem::kSlotCount; ++slot) {
+            if (actor->CanEquip(slot, entry.Equipment(slot)))
+                actor->Equip(slot, entry.Equipment(slot));
+        }
+        actor->FullRecover();
+    }
+    for (int32_t itemId = 1; itemId <= DbItems->Count(); ++itemId) {
+        if (GamePartyInfo->CanUseItem(itemId)) GamePartyInfo->GainItem(itemId, 99);
+    }
+}
 
 void TFormQorGameMain::GlimraDrawMain(void* /*sender*/) {
     ResetGame();
@@ -397,8 +420,7 @@ void TFormQorGameMain::GlimraDrawMain(void* /*sender*/) {
         if (GameSystem->Scene != scene) continue;
         // Drawing is skipped while the display lags, so that the game's
         // speed does not depend on it; the field scene can ask for a frame.
-        if (MainDraw->LagCount() < MainDraw->MaxLag() / 2 ||
-            (scene == scField && FieldScene->ForceDraw)) {
+        if (!TQorScene::Lagging() || (scene == scField && FieldScene->ForceDraw)) {
             DrawScene(GameSystem->Scene);
             MainDraw->Present();
         }

@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "engine/RuntimeData.h"
+#include "platform/AnsiString.h"
 
 class TGlimraDraw;
-
-using AnsiString = std::string;
 
 // ---- Set at start-up, read everywhere
 

@@ -624,19 +624,23 @@ void TQorgSystem::ReloadSystemGraphic() {
 
 // ---- Face
 
-void TQorgSystem::RefreshFace() {
-    FaceSheet.Clear();
+void LoadFaceCell(TGlimraSheet& sheet, const AnsiString& name, int32_t index) {
+    sheet.Clear();
     // A negative index has no cell: no face, rather than a picture read
     // from outside the file's pixels.
-    if (FaceName.empty() || FaceIndex < 0) return;
-    const int64_t left = int64_t{FaceIndex % 4} * kFaceSize;
-    const int64_t top = int64_t{FaceIndex / 4} * kFaceSize;
+    if (name.empty() || index < 0) return;
+    const int64_t left = int64_t{index % 4} * TQorgSystem::kFaceSize;
+    const int64_t top = int64_t{index / 4} * TQorgSystem::kFaceSize;
     if (top > std::numeric_limits<int32_t>::max()) return;
     // A name that is not found is never opened as it stands (that would
     // look in the working folder); it fails as opening it would.
-    const auto path = LocateResourceFile(FaceName, kFaceFolder, PictureFileExts);
-    if (!path) throw EFOpenError(FaceName);
-    FaceSheet.LoadFromFileAt(*path, TPoint{static_cast<int32_t>(left), static_cast<int32_t>(top)},
-                             true);
-    if (FaceMirrored) FaceSheet.FlipHorizontal();
+    const auto path = LocateResourceFile(name, kFaceFolder, PictureFileExts);
+    if (!path) throw EFOpenError(name);
+    sheet.LoadFromFileAt(*path, TPoint{static_cast<int32_t>(left), static_cast<int32_t>(top)},
+                         true);
+}
+
+void TQorgSystem::RefreshFace() {
+    LoadFaceCell(FaceSheet, FaceName, FaceIndex);
+    if (FaceMirrored && !FaceName.empty() && FaceIndex >= 0) FaceSheet.FlipHorizontal();
 }

@@ -220,3 +220,8 @@ class TQorgSystem : public TCatalogBaseItem {
 };
 
 extern TQorgSystem* GameSystem;
+
+// Loads the 48 x 48 face cell `index` of the face file `name` into `sheet`,
+// cleared first. An empty name or a negative index (no cell) leaves it
+// cleared; a file that is not there raises EFOpenError.
+void LoadFaceCell(TGlimraSheet& sheet, const AnsiString& name, int32_t index);

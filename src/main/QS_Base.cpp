@@ -29,17 +29,17 @@ void FlushInput() {
 
 namespace {
 
-constexpr int32_t W = TQorScene::kScreenWidth;
-constexpr int32_t H = TQorScene::kScreenHeight;
+constexpr int32_t kWidth = TQorScene::kScreenWidth;
+constexpr int32_t kHeight = TQorScene::kScreenHeight;
 
 // Dissolves work on cells of 4 by 4 pixels, 80 a row, 60 rows.
 constexpr int32_t kCellSize = 4;
-constexpr int32_t kCellsPerRow = W / kCellSize;
-constexpr int32_t kCellCount = kCellsPerRow * (H / kCellSize);
+constexpr int32_t kCellsPerRow = kWidth / kCellSize;
+constexpr int32_t kCellCount = kCellsPerRow * (kHeight / kCellSize);
 constexpr int32_t kCellsPerFrame = kCellCount / 40;
 
 TRect Whole() {
-    return Rect(0, 0, W, H);
+    return Rect(0, 0, kWidth, kHeight);
 }
 
 void CopyBoard(TGlimraBoard& target, const TGlimraBoard& source) {
@@ -57,13 +57,13 @@ void WaitFrame() {
 // Rows top..bottom (inclusive) of `source`, full width, to row `y`.
 void CopyRows(TGlimraBoard& target, int32_t y, const TGlimraBoard& source, int32_t top,
               int32_t bottom) {
-    target.CopyFrom(0, y, source, Rect(0, top, W, bottom + 1));
+    target.CopyFrom(0, y, source, Rect(0, top, kWidth, bottom + 1));
 }
 
 // Columns left..right (inclusive) of `source`, full height, to column `x`.
 void CopyColumns(TGlimraBoard& target, int32_t x, const TGlimraBoard& source, int32_t left,
                  int32_t right) {
-    target.CopyFrom(x, 0, source, Rect(left, 0, right + 1, H));
+    target.CopyFrom(x, 0, source, Rect(left, 0, right + 1, kHeight));
 }
 
 // The source rectangle scaled onto the whole target, each target pixel
@@ -71,22 +71,22 @@ void CopyColumns(TGlimraBoard& target, int32_t x, const TGlimraBoard& source, in
 void StretchOnto(TGlimraBoard& target, const TGlimraBoard& source, int32_t left, int32_t top,
                  int32_t width, int32_t height) {
     if (width <= 0 || height <= 0) return;
-    std::array<int32_t, W> columns;
-    for (int32_t x = 0; x < W; ++x)
-        columns[x] = std::clamp(left + x * width / W, 0, source.Width() - 1);
-    for (int32_t y = 0; y < H; ++y) {
-        const int32_t sy = std::clamp(top + y * height / H, 0, source.Height() - 1);
+    std::array<int32_t, kWidth> columns;
+    for (int32_t x = 0; x < kWidth; ++x)
+        columns[x] = std::clamp(left + x * width / kWidth, 0, source.Width() - 1);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const int32_t sy = std::clamp(top + y * height / kHeight, 0, source.Height() - 1);
         const uint16_t* from = source.ScanLine(sy);
         uint16_t* to = target.ScanLine(y);
-        for (int32_t x = 0; x < W; ++x) to[x] = from[columns[x]];
+        for (int32_t x = 0; x < kWidth; ++x) to[x] = from[columns[x]];
     }
 }
 
 }  // namespace
 
 TQorScene::TQorScene() {
-    BeforeBoard.SetSize(W, H);
-    AfterBoard.SetSize(W, H);
+    BeforeBoard.SetSize(kWidth, kHeight);
+    AfterBoard.SetSize(kWidth, kHeight);
 }
 
 void TQorScene::Reset() {
@@ -140,11 +140,11 @@ void TQorScene::CrossFade() {
             // picture, the last the new one.
             const uint32_t w = 256 - static_cast<uint32_t>(i * 32 / 5);
             const uint32_t v = 257 - w;
-            for (int32_t y = 0; y < H; ++y) {
+            for (int32_t y = 0; y < kHeight; ++y) {
                 const uint16_t* b = BeforeBoard.ScanLine(y);
                 const uint16_t* a = AfterBoard.ScanLine(y);
                 uint16_t* s = screen.ScanLine(y);
-                for (int32_t x = 0; x < W; ++x) {
+                for (int32_t x = 0; x < kWidth; ++x) {
                     const uint32_t pb = b[x], pa = a[x];
                     const uint32_t red = ((pb >> 11) * w + (pa >> 11) * v) >> 8;
                     const uint32_t green = (((pb >> 5) & 63) * w + ((pa >> 5) & 63) * v) >> 8;
@@ -177,30 +177,30 @@ void TQorScene::DrawMosaic(const TGlimraBoard& board, int32_t blockSize) {
     const int32_t n = std::max(blockSize, 1);
     const int32_t half = n / 2;
     const int64_t p = int64_t{Random(n)} + half;
-    std::array<int32_t, W> columns;
-    for (int32_t x = 0; x < W; ++x)
+    std::array<int32_t, kWidth> columns;
+    for (int32_t x = 0; x < kWidth; ++x)
         columns[x] = static_cast<int32_t>(
             EnsureRange(((x + p) / n) * n - half, int64_t{0}, int64_t{board.Width() - 1}));
     TGlimraBoard& screen = ScreenBoard();
-    for (int32_t y = 0; y < H; ++y) {
+    for (int32_t y = 0; y < kHeight; ++y) {
         const auto row = static_cast<int32_t>(
             EnsureRange(((y + p) / n) * n - half, int64_t{0}, int64_t{board.Height() - 1}));
         const uint16_t* from = board.ScanLine(row);
         uint16_t* to = screen.ScanLine(y);
-        for (int32_t x = 0; x < W; ++x) to[x] = from[columns[x]];
+        for (int32_t x = 0; x < kWidth; ++x) to[x] = from[columns[x]];
     }
 }
 
 void TQorScene::DrawWave(const TGlimraBoard& board, int32_t amplitude) {
     TGlimraBoard& screen = ScreenBoard();
-    const int32_t width = std::min(W, board.Width());
-    for (int32_t y = 0; y < H; ++y) {
+    const int32_t width = std::min(kWidth, board.Width());
+    for (int32_t y = 0; y < kHeight; ++y) {
         const auto angle = static_cast<int32_t>(16u * static_cast<uint32_t>(amplitude) +
                                                 8u * static_cast<uint32_t>(y));
         const int64_t e = Trunc(Sin256(angle) * 2 * amplitude);
         uint16_t* to = screen.ScanLine(y);
         const uint16_t* from = board.ScanLine(std::min(y, board.Height() - 1));
-        for (int32_t x = 0; x < W; ++x) {
+        for (int32_t x = 0; x < kWidth; ++x) {
             const int64_t sx = x + e;
             to[x] = (sx >= 0 && sx < width) ? from[sx] : 0;
         }
@@ -405,7 +405,7 @@ void TQorScene::ComposeFrame(bool show, int32_t kind, int32_t i) {
 }
 
 void TQorScene::ZoomFrame(bool show, int32_t i) {
-    TPoint centre{W / 2, H / 2};
+    TPoint centre{kWidth / 2, kHeight / 2};
     if (GameSystem != nullptr && GameSystem->Scene == scField) centre = HeroScreenPosition();
     // In 64 bits: the hero may stand far off the screen.
     const int64_t cx = centre.X, cy = int64_t{centre.Y} - 8;
@@ -414,14 +414,14 @@ void TQorScene::ZoomFrame(bool show, int32_t i) {
         const int64_t y = (2 * cy * (40 - i) + 120 * i) / (80 - i);
         const int32_t width = 8 * i, height = 6 * i;
         const auto left =
-            static_cast<int32_t>(EnsureRange(x - 4 * i, int64_t{0}, int64_t{W - width}));
+            static_cast<int32_t>(EnsureRange(x - 4 * i, int64_t{0}, int64_t{kWidth - width}));
         const auto top =
-            static_cast<int32_t>(EnsureRange(y - 3 * i, int64_t{0}, int64_t{H - height}));
+            static_cast<int32_t>(EnsureRange(y - 3 * i, int64_t{0}, int64_t{kHeight - height}));
         StretchOnto(ScreenBoard(), AfterBoard, left, top, width, height);
     } else {
         const int64_t x = (2 * cx * i + 160 * (40 - i)) / (40 + i);
         const int64_t y = (2 * cy * i + 120 * (40 - i)) / (40 + i);
-        const int32_t width = W - 8 * i, height = H - 6 * i;
+        const int32_t width = kWidth - 8 * i, height = kHeight - 6 * i;
         const auto left =
             static_cast<int32_t>(EnsureRange(x - 160 + 4 * i, int64_t{0}, int64_t{8 * i}));
         const auto top =

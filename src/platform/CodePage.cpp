@@ -22,14 +22,14 @@ AnsiString FoldCaseCp949(const AnsiString& s) {
 namespace {
 // One conversion handle per thread and direction: iconv handles keep state
 // and must not be shared between threads.
-class Converter {
+class TConverter {
   public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    TConverter(const char* to, const char* from) : FHandle(iconv_open(to, from)) {}
+    ~TConverter() {
+        if (FHandle != reinterpret_cast<iconv_t>(-1)) iconv_close(FHandle);
     }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
+    TConverter(const TConverter&) = delete;
+    TConverter& operator=(const TConverter&) = delete;
 
     // Converts `in`; on a character that cannot be converted, appends
     // `replacement`, skips one input byte (for UTF-8 input, the whole
@@ -37,7 +37,7 @@ class Converter {
     std::string Run(const std::string& in, const std::string& replacement, bool utf8Input) {
         std::string out;
         if (in.empty()) return out;
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+        if (FHandle == reinterpret_cast<iconv_t>(-1)) {
             // No converter on this system: keep ASCII, replace the rest.
             for (char c : in) {
                 if (static_cast<unsigned char>(c) < 0x80)
@@ -47,14 +47,14 @@ class Converter {
             }
             return out;
         }
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in.data());
         size_t srcLeft = in.size();
         char buffer[1024];
         while (srcLeft > 0) {
             char* dst = buffer;
             size_t dstLeft = sizeof buffer;
-            size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            size_t r = iconv(FHandle, &src, &srcLeft, &dst, &dstLeft);
             out.append(buffer, dst - buffer);
             if (r != static_cast<size_t>(-1)) continue;
             if (errno == E2BIG) continue;
@@ -66,17 +66,17 @@ class Converter {
                 ++src;
                 --srcLeft;
             }
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            iconv(FHandle, nullptr, nullptr, nullptr, nullptr);
         }
         char* dst = buffer;
         size_t dstLeft = sizeof buffer;
-        iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+        iconv(FHandle, nullptr, nullptr, &dst, &dstLeft);
         out.append(buffer, dst - buffer);
         return out;
     }
 
   private:
-    iconv_t cd_;
+    iconv_t FHandle;
 };
 }  // namespace
 
@@ -84,7 +84,7 @@ std::string Cp949ToUtf8(const AnsiString& text) {
     bool ascii = true;
     for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return text;
-    thread_local Converter converter("UTF-8", "CP949");
+    thread_local TConverter converter("UTF-8", "CP949");
     return converter.Run(text, "\xEF\xBF\xBD", false);
 }
 
@@ -92,6 +92,6 @@ AnsiString Utf8ToCp949(const std::string& text) {
     bool ascii = true;
     for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) return text;
-    thread_local Converter converter("CP949", "UTF-8");
+    thread_local TConverter converter("CP949", "UTF-8");
     return converter.Run(text, "?", true);
 }

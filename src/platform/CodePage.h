@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-using AnsiString = std::string;
+#include "platform/AnsiString.h"
 
 // Whether the byte starts a double-byte character (0x81 to 0xFE).
 inline bool IsLeadByte(unsigned char b) {

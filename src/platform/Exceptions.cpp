@@ -11,5 +11,10 @@ EFCreateError::EFCreateError(const AnsiString& fileName)
 EListError::EListError(int index)
     : Exception("List index out of bounds (" + FormatInt(index) + ")") {}
 
-EAssertionFailed::EAssertionFailed(const char* module, int line)
-    : Exception(AnsiString("Assertion failure (") + module + ", line " + FormatInt(line) + ")") {}
+EAssertionFailed::EAssertionFailed(std::string_view module, int line)
+    : Exception(AnsiString("Assertion failure (") + AnsiString(module) + ", line " +
+                FormatInt(line) + ")") {}
+
+void FailAssertion(std::string_view module, int line) {
+    throw EAssertionFailed(module, line);
+}

@@ -5,18 +5,19 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
-using AnsiString = std::string;  // bytes in code page 949, never re-encoded
+#include "platform/AnsiString.h"
 
 // The general exception class; every exception with a message derives from it.
 class Exception : public std::exception {
   public:
-    explicit Exception(AnsiString message) : message_(std::move(message)) {}
-    const char* what() const noexcept override { return message_.c_str(); }
-    const AnsiString& Message() const { return message_; }
+    explicit Exception(AnsiString message) : FMessage(std::move(message)) {}
+    const char* what() const noexcept override { return FMessage.c_str(); }
+    const AnsiString& Message() const { return FMessage; }
 
   private:
-    AnsiString message_;
+    AnsiString FMessage;
 };
 
 // Abort-class exceptions steer control flow and are never shown to the user.
@@ -113,14 +114,29 @@ class EOSError : public Exception {
     using Exception::Exception;
 };
 
+// An internal consistency check failed: "Assertion failure (module, line N)".
 class EAssertionFailed : public Exception {
   public:
-    EAssertionFailed(const char* module, int line);
+    EAssertionFailed(std::string_view module, int line);
 };
 
-// Internal consistency check; a failure raises EAssertionFailed naming the
-// source module (file name without folder) and the line.
-#define TESSARK_ASSERT(cond)                                          \
-    do {                                                              \
-        if (!(cond)) throw EAssertionFailed(__FILE_NAME__, __LINE__); \
+// The module a source file holds: its name without the extension
+// ("GR_ChipSet.cpp" is the module GR_ChipSet).
+constexpr std::string_view ModuleOfFile(std::string_view fileName) {
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
+}
+
+// Raises EAssertionFailed for the check at `line` of `module`. Kept out of
+// line so that the checks cost a compare and a branch where they sit.
+[[noreturn]] void FailAssertion(std::string_view module, int line);
+
+// Internal consistency check with a fixed module and line in its message:
+// the text a player sees stays the same however this source file is edited.
+#define TESSARK_ASSERT_AT(module, line, cond)         \
+    do {                                              \
+        if (!(cond)) FailAssertion((module), (line)); \
     } while (0)
+
+// Internal consistency check; a failure names this source module and line.
+#define TESSARK_ASSERT(cond) TESSARK_ASSERT_AT(ModuleOfFile(__FILE_NAME__), __LINE__, cond)

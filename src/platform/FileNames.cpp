@@ -15,8 +15,8 @@ bool IsPlainFileName(const AnsiString& name) {
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;
-    if (dir.back() == PathDelim) return dir + name;
-    return dir + PathDelim + name;
+    if (dir.back() == kPathDelim) return dir + name;
+    return dir + kPathDelim + name;
 }
 
 bool FileExists(const std::string& path) {
@@ -32,10 +32,10 @@ bool DirectoryExists(const std::string& path) {
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) return false;
     if (DirectoryExists(path)) return true;
-    size_t end = path.find_last_not_of(PathDelim);
+    size_t end = path.find_last_not_of(kPathDelim);
     if (end == std::string::npos) return false;  // only slashes: the root, which exists
     std::string trimmed = path.substr(0, end + 1);
-    size_t slash = trimmed.find_last_of(PathDelim);
+    size_t slash = trimmed.find_last_of(kPathDelim);
     if (slash != std::string::npos && slash > 0 && !ForceDirectories(trimmed.substr(0, slash)))
         return false;
     if (mkdir(trimmed.c_str(), 0777) == 0 || errno == EEXIST) return DirectoryExists(trimmed);
@@ -43,10 +43,10 @@ bool ForceDirectories(const std::string& path) {
 }
 
 namespace {
-enum class Kind { File, Folder };
+enum class TEntryKind { File, Folder };
 
-bool IsKind(const std::string& path, Kind kind) {
-    return kind == Kind::File ? FileExists(path) : DirectoryExists(path);
+bool IsKind(const std::string& path, TEntryKind kind) {
+    return kind == TEntryKind::File ? FileExists(path) : DirectoryExists(path);
 }
 
 // Letters A to Z folded in UTF-8 text, where no byte of a multi-byte
@@ -57,16 +57,16 @@ std::string FoldAscii(std::string s) {
     return s;
 }
 
-struct Candidate {
-    std::string utf8;  // the name converted to UTF-8
-    AnsiString raw;    // the name's own bytes, when they differ from utf8
+struct TCandidate {
+    std::string Utf8;  // the name converted to UTF-8
+    AnsiString Raw;    // the name's own bytes, when they differ from Utf8
 };
 
-std::optional<Candidate> MakeCandidate(const AnsiString& name) {
+std::optional<TCandidate> MakeCandidate(const AnsiString& name) {
     if (!IsPlainFileName(name)) return std::nullopt;
-    Candidate c{Cp949ToUtf8(name), AnsiString()};
-    if (c.utf8 != name) c.raw = name;
-    if (!IsPlainFileName(c.utf8)) c.utf8.clear();
+    TCandidate c{Cp949ToUtf8(name), AnsiString()};
+    if (c.Utf8 != name) c.Raw = name;
+    if (!IsPlainFileName(c.Utf8)) c.Utf8.clear();
     return c;
 }
 
@@ -74,17 +74,17 @@ std::optional<Candidate> MakeCandidate(const AnsiString& name) {
 // form (exactly, else without regard to case), then as its raw bytes the
 // same way. The folder is listed at most once however many names there are.
 std::optional<std::string> FindFirstNoCase(const std::string& dir,
-                                           const std::vector<AnsiString>& names, Kind kind) {
+                                           const std::vector<AnsiString>& names, TEntryKind kind) {
     if (dir.empty()) return std::nullopt;
-    std::vector<Candidate> candidates;
+    std::vector<TCandidate> candidates;
     for (const AnsiString& n : names)
         if (auto c = MakeCandidate(n)) candidates.push_back(*c);
     if (candidates.empty()) return std::nullopt;
 
     // The usual case, the first name exactly as stored: one look-up.
-    const Candidate& first = candidates.front();
-    if (!first.utf8.empty() && IsKind(JoinPath(dir, first.utf8), kind))
-        return JoinPath(dir, first.utf8);
+    const TCandidate& first = candidates.front();
+    if (!first.Utf8.empty() && IsKind(JoinPath(dir, first.Utf8), kind))
+        return JoinPath(dir, first.Utf8);
 
     std::vector<std::string> entries;
     if (DIR* d = opendir(dir.c_str())) {
@@ -120,25 +120,25 @@ std::optional<std::string> FindFirstNoCase(const std::string& dir,
         }
         return best;
     };
-    for (const Candidate& c : candidates) {
-        if (auto e = match(c.utf8, false)) return JoinPath(dir, *e);
-        if (auto e = match(c.raw, true)) return JoinPath(dir, *e);
+    for (const TCandidate& c : candidates) {
+        if (auto e = match(c.Utf8, false)) return JoinPath(dir, *e);
+        if (auto e = match(c.Raw, true)) return JoinPath(dir, *e);
     }
     return std::nullopt;
 }
 }  // namespace
 
 std::optional<std::string> FindFileNoCase(const std::string& dir, const AnsiString& name) {
-    return FindFirstNoCase(dir, {name}, Kind::File);
+    return FindFirstNoCase(dir, {name}, TEntryKind::File);
 }
 
 std::optional<std::string> FindFolderNoCase(const std::string& dir, const AnsiString& name) {
-    return FindFirstNoCase(dir, {name}, Kind::Folder);
+    return FindFirstNoCase(dir, {name}, TEntryKind::Folder);
 }
 
 std::optional<std::string> FindFirstFileNoCase(const std::string& dir,
                                                const std::vector<AnsiString>& names) {
-    return FindFirstNoCase(dir, names, Kind::File);
+    return FindFirstNoCase(dir, names, TEntryKind::File);
 }
 
 std::optional<std::string> FindGameFile(const std::string& dir, const AnsiString& folder,

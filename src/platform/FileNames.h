@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-using AnsiString = std::string;
+#include "platform/AnsiString.h"
 
-constexpr char PathDelim = '/';
+constexpr char kPathDelim = '/';
 
 // Whether `name` is one plain component: not empty, not "." or "..", and
 // without "/" or a NUL byte (so never absolute either).

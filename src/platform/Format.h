@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-using AnsiString = std::string;
+#include "platform/AnsiString.h"
 
 // "%d"
 AnsiString FormatInt(int32_t value);

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/GlimraPng.h"
 #include "platform/DirectDraw.h"
 #include "platform/NoticeFont.h"
 #include "platform/Streams.h"
@@ -38,11 +37,40 @@ int64_t THeadlessPlatform::NextDue() const {
     return next;
 }
 
+void THeadlessPlatform::MoveClockTo(int64_t time) {
+    if (time <= Now) return;
+    Now = time;
+    PullAudio();
+}
+
+void THeadlessPlatform::PullAudio() {
+    constexpr int64_t kBlockFrames = 1024;
+    for (auto& [id, d] : FAudio) {
+        // floor(elapsed * rate / 1000) without overflowing on long runs.
+        const int64_t elapsed = std::max<int64_t>(Now - d.OpenedAt, 0);
+        const int64_t rate = d.Format.SampleRate;
+        const int64_t target = elapsed / 1000 * rate + elapsed % 1000 * rate / 1000;
+        if (d.Paused) {
+            d.Frames = std::max(d.Frames, target);
+            continue;
+        }
+        while (d.Frames < target) {
+            const int32_t n = static_cast<int32_t>(std::min(target - d.Frames, kBlockFrames));
+            FAudioBlock.assign(static_cast<size_t>(n) * static_cast<size_t>(d.Format.Channels),
+                               0.0f);
+            d.Callback(FAudioBlock.data(), n);
+            d.Frames += n;
+            d.Pulled += n;
+            if (OnAudio) OnAudio(id, d.Format, FAudioBlock.data(), n);
+        }
+    }
+}
+
 void THeadlessPlatform::RunUntil(int64_t until) {
     for (;;) {
         const int64_t next = NextDue();
         if (next > until) break;
-        Now = std::max(Now, next);
+        MoveClockTo(next);
         if (!FActions.empty() && FActions.begin()->first <= Now) {
             auto it = FActions.begin();
             std::function<void()> action = std::move(it->second);
@@ -60,7 +88,7 @@ void THeadlessPlatform::RunUntil(int64_t until) {
             }
         }
     }
-    Now = std::max(Now, until);
+    MoveClockTo(until);
 }
 
 void THeadlessPlatform::Advance(int64_t ms) {
@@ -183,12 +211,6 @@ TBitmap THeadlessPlatform::FrameBitmap() const {
     return bmp;
 }
 
-void THeadlessPlatform::SaveFramePng(const std::string& fileName) const {
-    TBitmap bmp = FrameBitmap();
-    TFileStream f(fileName, TFileMode::fmCreate);
-    WritePng(bmp, f);
-}
-
 // ---- TPlatform --------------------------------------------------------------------
 
 void THeadlessPlatform::Sleep(int32_t ms) {
@@ -307,7 +329,7 @@ bool THeadlessPlatform::WaitEvent(int32_t timeoutMs) {
         if (next > deadline) break;
         RunUntil(std::max(next, Now));
     }
-    if (FEvents.empty()) Now = deadline;
+    if (FEvents.empty()) MoveClockTo(deadline);
     return !FEvents.empty();
 }
 
@@ -343,6 +365,41 @@ bool THeadlessPlatform::ReadJoystick(int32_t id, TJoystickPosition& position) {
     if (id != 0 || !FJoystick) return false;
     position = FJoyPos;
     return true;
+}
+
+TAudioDeviceId THeadlessPlatform::OpenAudio(const TAudioFormat& format, TAudioCallback callback,
+                                            std::string* failure) {
+    const bool usable = format.SampleRate > 0 && format.SampleRate <= 1000000 &&
+                        format.Channels > 0 && format.Channels <= 8 && callback;
+    if (FailAudio || !usable) {
+        if (failure) *failure = FailAudio ? "no audio device here" : "unusable audio format";
+        return 0;
+    }
+    const TAudioDeviceId id = NewAudioDeviceId();
+    TAudioDevice& d = FAudio[id];
+    d.Format = format;
+    d.Callback = std::move(callback);
+    d.OpenedAt = Now;
+    return id;
+}
+
+void THeadlessPlatform::PauseAudio(TAudioDeviceId id, bool paused) {
+    auto it = FAudio.find(id);
+    if (it != FAudio.end()) it->second.Paused = paused;
+}
+
+void THeadlessPlatform::CloseAudio(TAudioDeviceId id) {
+    FAudio.erase(id);
+}
+
+bool THeadlessPlatform::AudioPaused(TAudioDeviceId id) const {
+    auto it = FAudio.find(id);
+    return it == FAudio.end() || it->second.Paused;
+}
+
+int64_t THeadlessPlatform::AudioFramesPulled(TAudioDeviceId id) const {
+    auto it = FAudio.find(id);
+    return it == FAudio.end() ? -1 : it->second.Pulled;
 }
 
 THeadlessPlatform& UseHeadlessPlatform() {

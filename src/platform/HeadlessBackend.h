@@ -1,7 +1,8 @@
 // The platform without a machine: no window, a virtual clock that moves on
-// instead of sleeping, input and events that a test scripts, and a record
-// of every presented frame. Everything runs on the calling thread, timers
-// included, so a run of the engine on it is fully deterministic.
+// instead of sleeping, input and events that a test scripts, a record of
+// every presented frame, and an audio sink that pulls each open device as
+// the clock moves. Everything runs on the calling thread, timers and audio
+// callbacks included, so a run of the engine on it is fully deterministic.
 #pragma once
 
 #include <cstdint>
@@ -109,8 +110,22 @@ class THeadlessPlatform : public TPlatform {
     uint64_t FrameHash() const;
     // The last frame as the display would show it, 24-bit.
     TBitmap FrameBitmap() const;
-    // Writes FrameBitmap as a PNG file.
-    void SaveFramePng(const std::string& fileName) const;
+
+    // ---- Audio sink -----------------------------------------------------------
+    // Each open device is pulled whenever the clock moves, before the
+    // actions and timers due at the new time: `t` ms after it was opened,
+    // exactly floor(t * SampleRate / 1000) frames of its time have passed,
+    // of which every frame while it was not paused was asked of its
+    // callback (paused stretches are skipped, never made up).
+    bool FailAudio = false;  // OpenAudio gives 0
+    // Called with every block pulled, as the callback filled it.
+    std::function<void(TAudioDeviceId id, const TAudioFormat& format, const float* samples,
+                       int32_t frames)>
+        OnAudio;
+    int32_t AudioDevicesOpen() const { return static_cast<int32_t>(FAudio.size()); }
+    bool AudioPaused(TAudioDeviceId id) const;
+    // The frames asked of the device's callback so far; -1 when it is not open.
+    int64_t AudioFramesPulled(TAudioDeviceId id) const;
 
     // ---- TPlatform --------------------------------------------------------------
     int64_t Milliseconds() override { return Now; }
@@ -140,6 +155,10 @@ class THeadlessPlatform : public TPlatform {
     bool IsKeyDown(TScanCode key) override { return FDown.Has(key); }
     bool ReadJoystickCaps(int32_t id, TJoystickCaps& caps) override;
     bool ReadJoystick(int32_t id, TJoystickPosition& position) override;
+    TAudioDeviceId OpenAudio(const TAudioFormat& format, TAudioCallback callback,
+                             std::string* failure) override;
+    void PauseAudio(TAudioDeviceId id, bool paused) override;
+    void CloseAudio(TAudioDeviceId id) override;
 
   private:
     struct TTimer {
@@ -147,8 +166,19 @@ class THeadlessPlatform : public TPlatform {
         int64_t Next;
         std::function<void()> Callback;
     };
+    struct TAudioDevice {
+        TAudioFormat Format;
+        TAudioCallback Callback;
+        bool Paused = true;
+        int64_t OpenedAt = 0;  // the clock at the open
+        int64_t Frames = 0;    // of its time accounted for, pulled or paused
+        int64_t Pulled = 0;
+    };
     // Runs everything due up to `until` in time order, leaving Now there.
     void RunUntil(int64_t until);
+    // Moves the clock on to `time` (never back), pulling the audio devices.
+    void MoveClockTo(int64_t time);
+    void PullAudio();
     int64_t NextDue() const;  // the earliest action or timer, INT64_MAX if none
 
     bool FActive = true;
@@ -161,6 +191,8 @@ class THeadlessPlatform : public TPlatform {
     std::multimap<int64_t, std::function<void()>> FActions;
     std::map<TTimerId, TTimer> FTimers;
     TTimerId FNextTimer = 1;
+    std::map<TAudioDeviceId, TAudioDevice> FAudio;
+    std::vector<float> FAudioBlock;
 };
 
 // Installs a fresh headless platform as Platform() and returns it.

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
-using AnsiString = std::string;
+#include "platform/AnsiString.h"
 
 class TIniFile {
   public:
@@ -19,7 +20,7 @@ class TIniFile {
     // The same from text in memory.
     static TIniFile FromText(const std::string& text);
 
-    const std::string& FileName() const { return fileName_; }
+    const std::string& FileName() const { return FFileName; }
 
     AnsiString ReadString(const AnsiString& section, const AnsiString& ident,
                           const AnsiString& def) const;
@@ -33,9 +34,9 @@ class TIniFile {
   private:
     TIniFile() = default;
     const AnsiString* Find(const AnsiString& section, const AnsiString& ident) const;
-    static int Handler(void* user, const char* section, const char* name, const char* value);
+    void Parse(std::string_view text);
 
-    std::string fileName_;
+    std::string FFileName;
     // Keyed by the case-folded names; the first of two equal keys wins.
-    std::map<AnsiString, std::map<AnsiString, AnsiString>> sections_;
+    std::map<AnsiString, std::map<AnsiString, AnsiString>> FSections;
 };

@@ -11,13 +11,13 @@ uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
-class TrackReader {
+class TTrackReader {
   public:
-    TrackReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-    bool AtEnd() const { return pos_ >= n_; }
+    TTrackReader(const uint8_t* p, size_t n) : FP(p), FN(n) {}
+    bool AtEnd() const { return FPos >= FN; }
     bool Byte(uint8_t& b) {
-        if (pos_ >= n_) return false;
-        b = p_[pos_++];
+        if (FPos >= FN) return false;
+        b = FP[FPos++];
         return true;
     }
     bool VarLen(uint32_t& v) {
@@ -31,25 +31,25 @@ class TrackReader {
         return false;  // a fifth byte would be needed
     }
     bool Skip(uint32_t count, const uint8_t** start = nullptr) {
-        if (count > n_ - pos_) return false;
-        if (start) *start = p_ + pos_;
-        pos_ += count;
+        if (count > FN - FPos) return false;
+        if (start) *start = FP + FPos;
+        FPos += count;
         return true;
     }
 
   private:
-    const uint8_t* p_;
-    size_t n_;
-    size_t pos_ = 0;
+    const uint8_t* FP;
+    size_t FN;
+    size_t FPos = 0;
 };
 
-struct TempoChange {
-    uint32_t tick;
-    uint32_t microsPerQuarter;
+struct TTempoChange {
+    uint32_t Tick;
+    uint32_t MicrosPerQuarter;
 };
 
-bool ReadTrack(const uint8_t* p, size_t n, MidiFileInfo& info, std::vector<TempoChange>& tempos) {
-    TrackReader r(p, n);
+bool ReadTrack(const uint8_t* p, size_t n, TMidiFileInfo& info, std::vector<TTempoChange>& tempos) {
+    TTrackReader r(p, n);
     uint64_t tick = 0;
     uint8_t running = 0;  // 0: none
     while (!r.AtEnd()) {
@@ -76,7 +76,7 @@ bool ReadTrack(const uint8_t* p, size_t n, MidiFileInfo& info, std::vector<Tempo
                 if (!r.Byte(data[i])) return false;
             for (int i = 0; i < dataBytes; ++i)
                 if (data[i] >= 0x80) return false;
-            if (kind == 0x90 && data[1] > 0) ++info.noteOnCount;
+            if (kind == 0x90 && data[1] > 0) ++info.NoteOnCount;
             continue;
         }
         if (status == 0xF0) {
@@ -117,21 +117,21 @@ bool ReadTrack(const uint8_t* p, size_t n, MidiFileInfo& info, std::vector<Tempo
                 break;
         }
     }
-    info.endTick = std::max(info.endTick, static_cast<uint32_t>(tick));
+    info.EndTick = std::max(info.EndTick, static_cast<uint32_t>(tick));
     return true;
 }
 
-uint64_t DurationMicros(std::vector<TempoChange> tempos, uint32_t endTick, int division) {
+uint64_t DurationMicros(std::vector<TTempoChange> tempos, uint32_t endTick, int division) {
     std::stable_sort(tempos.begin(), tempos.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
+                     [](const TTempoChange& a, const TTempoChange& b) { return a.Tick < b.Tick; });
     uint64_t micros = 0;
     uint32_t lastTick = 0;
     uint32_t tempo = 500000;  // 120 beats a minute until the file says otherwise
-    for (const TempoChange& t : tempos) {
-        if (t.tick >= endTick) break;
-        micros += uint64_t(t.tick - lastTick) * tempo / uint64_t(division);
-        lastTick = t.tick;
-        tempo = t.microsPerQuarter;
+    for (const TTempoChange& t : tempos) {
+        if (t.Tick >= endTick) break;
+        micros += uint64_t(t.Tick - lastTick) * tempo / uint64_t(division);
+        lastTick = t.Tick;
+        tempo = t.MicrosPerQuarter;
     }
     micros += uint64_t(endTick - lastTick) * tempo / uint64_t(division);
     return micros;
@@ -139,8 +139,8 @@ uint64_t DurationMicros(std::vector<TempoChange> tempos, uint32_t endTick, int d
 
 }  // namespace
 
-bool ParseMidiFile(const uint8_t* data, size_t size, MidiFileInfo* out) {
-    MidiFileInfo info;
+bool ParseMidiFile(const uint8_t* data, size_t size, TMidiFileInfo* out) {
+    TMidiFileInfo info;
     auto finish = [&](bool ok) {
         if (out) *out = info;
         return ok;
@@ -148,16 +148,16 @@ bool ParseMidiFile(const uint8_t* data, size_t size, MidiFileInfo* out) {
     if (data == nullptr || size < 14) return finish(false);
     if (data[0] != 'M' || data[1] != 'T' || data[2] != 'h' || data[3] != 'd') return finish(false);
     if (BigEndian32(data + 4) != 6) return finish(false);
-    info.format = (data[8] << 8) | data[9];
+    info.Format = (data[8] << 8) | data[9];
     const int tracks = (data[10] << 8) | data[11];
     const int division = (data[12] << 8) | data[13];
-    if (info.format > 2 || tracks < 1 || tracks > kMidiMaxTracks) return finish(false);
+    if (info.Format > 2 || tracks < 1 || tracks > kMidiMaxTracks) return finish(false);
     if ((division & 0x8000) != 0 || division == 0) return finish(false);
-    info.division = division;
+    info.Division = division;
 
-    std::vector<TempoChange> tempos;
+    std::vector<TTempoChange> tempos;
     size_t pos = 14;
-    while (info.trackCount < tracks) {
+    while (info.TrackCount < tracks) {
         // The player takes every chunk up to the last track for a track: a
         // chunk of another kind among them is refused, not skipped.
         if (size - pos < 8 || std::memcmp(data + pos, "MTrk", 4) != 0) return finish(false);
@@ -165,9 +165,9 @@ bool ParseMidiFile(const uint8_t* data, size_t size, MidiFileInfo* out) {
         pos += 8;
         if (len > size - pos) return finish(false);
         if (!ReadTrack(data + pos, len, info, tempos)) return finish(false);
-        ++info.trackCount;
+        ++info.TrackCount;
         pos += len;
     }
-    info.durationMicros = DurationMicros(std::move(tempos), info.endTick, info.division);
+    info.DurationMicros = DurationMicros(std::move(tempos), info.EndTick, info.Division);
     return finish(true);
 }

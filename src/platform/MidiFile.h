@@ -8,13 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-struct MidiFileInfo {
-    int format = 0;               // 0, 1 or 2
-    int trackCount = 0;           // MTrk chunks read
-    int division = 0;             // ticks per quarter note, 1..32767
-    uint32_t endTick = 0;         // the latest end of any track, in ticks
-    uint64_t durationMicros = 0;  // endTick at the file's own tempo map
-    uint32_t noteOnCount = 0;     // note-on events with a velocity above 0
+struct TMidiFileInfo {
+    int Format = 0;               // 0, 1 or 2
+    int TrackCount = 0;           // MTrk chunks read
+    int Division = 0;             // ticks per quarter note, 1..32767
+    uint32_t EndTick = 0;         // the latest end of any track, in ticks
+    uint64_t DurationMicros = 0;  // EndTick at the file's own tempo map
+    uint32_t NoteOnCount = 0;     // note-on events with a velocity above 0
 };
 
 // The most tracks a file may have; the synthesiser's player holds no more.
@@ -35,4 +35,4 @@ constexpr uint32_t kMidiMaxTick = 0x3FFFFFFF;
 // signature and key signature meta events. A track ends at its end-of-track
 // event, which must be its last bytes, or at the end of its chunk. Fills
 // `info` when given (also when the file is rejected, as far as it was read).
-bool ParseMidiFile(const uint8_t* data, size_t size, MidiFileInfo* info);
+bool ParseMidiFile(const uint8_t* data, size_t size, TMidiFileInfo* info);

@@ -9,14 +9,13 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
-#include <SDL.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 
-#include "platform/SoundLib.h"
 
 namespace {
 
@@ -37,43 +36,43 @@ int64_t ToMs(int64_t ts, AVRational tb) {
 
 }  // namespace
 
-struct MovieFile::Impl {
-    AVFormatContext* fmt = nullptr;
-    AVCodecContext* video = nullptr;
-    AVCodecContext* audio = nullptr;
-    int videoIndex = -1, audioIndex = -1;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-    SwsContext* sws = nullptr;
+struct TMovieFile::TImpl {
+    AVFormatContext* Fmt = nullptr;
+    AVCodecContext* Video = nullptr;
+    AVCodecContext* Audio = nullptr;
+    int VideoIndex = -1, AudioIndex = -1;
+    AVPacket* Packet = nullptr;
+    AVFrame* Frame = nullptr;
+    SwsContext* Sws = nullptr;
     // The scaler writes whole blocks and may run past the end of a row or of
     // the last row: it draws into this padded, aligned buffer, and only the
     // picture itself is copied out.
-    std::vector<uint8_t> scaled;
-    SwrContext* swr = nullptr;
-    AVChannelLayout swrLayout{};
-    int swrFormat = -1, swrRate = 0;
-    int outWidth = 0, outHeight = 0;
-    int64_t startMs = 0;
-    int64_t frameMs = 40;
-    int64_t lastPictureMs = -1;
-    int64_t soundMs = 0;  // where the next sound without a time goes
-    bool endOfFile = false;
-    bool videoFlushed = false, audioFlushed = false;
-    bool videoDone = true, audioDone = true;
+    std::vector<uint8_t> Scaled;
+    SwrContext* Swr = nullptr;
+    AVChannelLayout SwrLayout{};
+    int SwrFormat = -1, SwrRate = 0;
+    int OutWidth = 0, OutHeight = 0;
+    int64_t StartMs = 0;
+    int64_t FrameMs = 40;
+    int64_t LastPictureMs = -1;
+    int64_t SoundMs = 0;  // where the next sound without a time goes
+    bool EndOfFile = false;
+    bool VideoFlushed = false, AudioFlushed = false;
+    bool VideoDone = true, AudioDone = true;
 
-    ~Impl() {
-        sws_freeContext(sws);
-        swr_free(&swr);
-        av_channel_layout_uninit(&swrLayout);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        avformat_close_input(&fmt);
+    ~TImpl() {
+        sws_freeContext(Sws);
+        swr_free(&Swr);
+        av_channel_layout_uninit(&SwrLayout);
+        av_frame_free(&Frame);
+        av_packet_free(&Packet);
+        avcodec_free_context(&Video);
+        avcodec_free_context(&Audio);
+        avformat_close_input(&Fmt);
     }
 
     AVCodecContext* OpenDecoder(int index) {
-        AVStream* st = fmt->streams[index];
+        AVStream* st = Fmt->streams[index];
         const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
         if (codec == nullptr) return nullptr;
         AVCodecContext* ctx = avcodec_alloc_context3(codec);
@@ -91,99 +90,99 @@ struct MovieFile::Impl {
         const int64_t ts = f->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE) return -1;
         // A stamp too large to be put in milliseconds comes out as INT64_MIN.
-        const int64_t ms = ToMs(ts, fmt->streams[index]->time_base);
+        const int64_t ms = ToMs(ts, Fmt->streams[index]->time_base);
         if (ms == INT64_MIN) return -1;
-        if (ms <= startMs) return 0;
-        return std::min(ms - startMs, kMaxMovieTimeMs);
+        if (ms <= StartMs) return 0;
+        return std::min(ms - StartMs, kMaxMovieTimeMs);
     }
 
-    bool MakePicture(MovieUnit& unit) {
-        const int w = frame->width, h = frame->height;
+    bool MakePicture(TMovieUnit& unit) {
+        const int w = Frame->width, h = Frame->height;
         if (w <= 0 || h <= 0 || w > kMaxMoviePicture || h > kMaxMoviePicture) return false;
-        const int dw = outWidth > 0 ? outWidth : w;
-        const int dh = outHeight > 0 ? outHeight : h;
-        sws = sws_getCachedContext(sws, w, h, static_cast<AVPixelFormat>(frame->format), dw, dh,
+        const int dw = OutWidth > 0 ? OutWidth : w;
+        const int dh = OutHeight > 0 ? OutHeight : h;
+        Sws = sws_getCachedContext(Sws, w, h, static_cast<AVPixelFormat>(Frame->format), dw, dh,
                                    AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (sws == nullptr) return false;
+        if (Sws == nullptr) return false;
         constexpr size_t kAlign = 64;
         const size_t rowBytes = size_t(dw) * 4;
         const size_t pitchBytes = (rowBytes + kAlign - 1) / kAlign * kAlign;
-        scaled.assign(pitchBytes * (size_t(dh) + 2) + kAlign, 0);
-        uint8_t* base = scaled.data();
+        Scaled.assign(pitchBytes * (size_t(dh) + 2) + kAlign, 0);
+        uint8_t* base = Scaled.data();
         base += (kAlign - reinterpret_cast<uintptr_t>(base) % kAlign) % kAlign;
         uint8_t* dst[4] = {base, nullptr, nullptr, nullptr};
         int pitch[4] = {static_cast<int>(pitchBytes), 0, 0, 0};
-        if (sws_scale(sws, frame->data, frame->linesize, 0, h, dst, pitch) <= 0) return false;
-        unit.pixels.resize(size_t(dw) * size_t(dh));
+        if (sws_scale(Sws, Frame->data, Frame->linesize, 0, h, dst, pitch) <= 0) return false;
+        unit.Pixels.resize(size_t(dw) * size_t(dh));
         for (int y = 0; y < dh; ++y) {
-            std::memcpy(unit.pixels.data() + size_t(y) * size_t(dw), base + size_t(y) * pitchBytes,
+            std::memcpy(unit.Pixels.data() + size_t(y) * size_t(dw), base + size_t(y) * pitchBytes,
                         rowBytes);
         }
-        unit.kind = MovieUnit::Picture;
-        unit.width = dw;
-        unit.height = dh;
-        int64_t t = TimeOf(frame, videoIndex);
-        if (t < 0) t = lastPictureMs < 0 ? 0 : lastPictureMs + frameMs;
-        unit.timeMs = t;
-        unit.durationMs = frameMs;
-        lastPictureMs = t;
+        unit.Kind = TMovieUnit::TKind::Picture;
+        unit.Width = dw;
+        unit.Height = dh;
+        int64_t t = TimeOf(Frame, VideoIndex);
+        if (t < 0) t = LastPictureMs < 0 ? 0 : LastPictureMs + FrameMs;
+        unit.TimeMs = t;
+        unit.DurationMs = FrameMs;
+        LastPictureMs = t;
         return true;
     }
 
-    bool MakeSound(MovieUnit& unit) {
-        if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->sample_rate > 768000)
+    bool MakeSound(TMovieUnit& unit) {
+        if (Frame->nb_samples <= 0 || Frame->sample_rate <= 0 || Frame->sample_rate > 768000)
             return false;
         AVChannelLayout in{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
-            frame->ch_layout.nb_channels <= 0) {
-            if (frame->ch_layout.nb_channels <= 0) return false;
-            av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-        } else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0) {
+        if (Frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+            Frame->ch_layout.nb_channels <= 0) {
+            if (Frame->ch_layout.nb_channels <= 0) return false;
+            av_channel_layout_default(&in, Frame->ch_layout.nb_channels);
+        } else if (av_channel_layout_copy(&in, &Frame->ch_layout) < 0) {
             return false;
         }
-        if (swr == nullptr || av_channel_layout_compare(&in, &swrLayout) != 0 ||
-            swrFormat != frame->format || swrRate != frame->sample_rate) {
-            swr_free(&swr);
+        if (Swr == nullptr || av_channel_layout_compare(&in, &SwrLayout) != 0 ||
+            SwrFormat != Frame->format || SwrRate != Frame->sample_rate) {
+            swr_free(&Swr);
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, kMovieAudioRate, &in,
-                                    static_cast<AVSampleFormat>(frame->format), frame->sample_rate,
+            if (swr_alloc_set_opts2(&Swr, &stereo, AV_SAMPLE_FMT_FLT, kMovieAudioRate, &in,
+                                    static_cast<AVSampleFormat>(Frame->format), Frame->sample_rate,
                                     0, nullptr) < 0 ||
-                swr_init(swr) < 0) {
-                swr_free(&swr);
+                swr_init(Swr) < 0) {
+                swr_free(&Swr);
                 av_channel_layout_uninit(&in);
                 return false;
             }
-            av_channel_layout_uninit(&swrLayout);
-            swrLayout = in;
+            av_channel_layout_uninit(&SwrLayout);
+            SwrLayout = in;
             in = AVChannelLayout{};
-            swrFormat = frame->format;
-            swrRate = frame->sample_rate;
+            SwrFormat = Frame->format;
+            SwrRate = Frame->sample_rate;
         }
         av_channel_layout_uninit(&in);
-        const int room = swr_get_out_samples(swr, frame->nb_samples);
+        const int room = swr_get_out_samples(Swr, Frame->nb_samples);
         if (room <= 0) return false;
-        unit.samples.assign(size_t(room) * 2, 0.0f);
-        uint8_t* out = reinterpret_cast<uint8_t*>(unit.samples.data());
+        unit.Samples.assign(size_t(room) * 2, 0.0f);
+        uint8_t* out = reinterpret_cast<uint8_t*>(unit.Samples.data());
         const int n = swr_convert(
-            swr, &out, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+            Swr, &out, room, const_cast<const uint8_t**>(Frame->extended_data), Frame->nb_samples);
         if (n <= 0) return false;
-        unit.samples.resize(size_t(n) * 2);
-        unit.kind = MovieUnit::Sound;
-        int64_t t = TimeOf(frame, audioIndex);
-        if (t < 0) t = soundMs;
-        unit.timeMs = t;
-        unit.durationMs = int64_t(n) * 1000 / kMovieAudioRate;
-        soundMs = t + unit.durationMs;
+        unit.Samples.resize(size_t(n) * 2);
+        unit.Kind = TMovieUnit::TKind::Sound;
+        int64_t t = TimeOf(Frame, AudioIndex);
+        if (t < 0) t = SoundMs;
+        unit.TimeMs = t;
+        unit.DurationMs = int64_t(n) * 1000 / kMovieAudioRate;
+        SoundMs = t + unit.DurationMs;
         return true;
     }
 
-    // One decoded frame of `ctx` into `unit`; false when it has none now.
-    bool Receive(AVCodecContext* ctx, bool& done, MovieUnit& unit, MovieFailure& failure) {
+    // One decoded Frame of `ctx` into `unit`; false when it has none now.
+    bool Receive(AVCodecContext* ctx, bool& done, TMovieUnit& unit, TMovieFailure& failure) {
         while (ctx != nullptr && !done) {
-            const int r = avcodec_receive_frame(ctx, frame);
+            const int r = avcodec_receive_frame(ctx, Frame);
             if (r == AVERROR(EAGAIN)) return false;
             if (r == AVERROR(ENOMEM)) {
-                failure = MovieFailure::OutOfMemory;
+                failure = TMovieFailure::OutOfMemory;
                 done = true;
                 return false;
             }
@@ -192,193 +191,206 @@ struct MovieFile::Impl {
                 done = true;
                 return false;
             }
-            const bool ok = ctx == video ? MakePicture(unit) : MakeSound(unit);
-            av_frame_unref(frame);
+            const bool ok = ctx == Video ? MakePicture(unit) : MakeSound(unit);
+            av_frame_unref(Frame);
             if (ok) return true;
         }
         return false;
     }
 };
 
-MovieFile::MovieFile() = default;
-MovieFile::~MovieFile() = default;
+TMovieFile::TMovieFile() = default;
+TMovieFile::~TMovieFile() = default;
 
-MovieFailure MovieFile::Open(const std::string& path) {
-    impl_.reset();
+TMovieFailure TMovieFile::Open(const std::string& path) {
+    FImpl.reset();
     // The media library reports every oddity of a movie file on stderr;
     // they are the game's affair, not the player's.
     av_log_set_level(AV_LOG_QUIET);
-    if (!IsRegularFileWithFolder(path)) return MovieFailure::NotFound;
-    auto impl = std::make_unique<Impl>();
+    if (!IsRegularFileWithFolder(path)) return TMovieFailure::NotFound;
+    auto impl = std::make_unique<TImpl>();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", kMovieFormats, 0);
     const std::string url = "file:" + path;
-    int r = avformat_open_input(&impl->fmt, url.c_str(), nullptr, &options);
+    int r = avformat_open_input(&impl->Fmt, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (r < 0) {
-        impl->fmt = nullptr;
-        if (r == AVERROR(ENOMEM)) return MovieFailure::OutOfMemory;
-        if (r == AVERROR(ENOENT)) return MovieFailure::NotFound;
-        return MovieFailure::UnknownFormat;
+        impl->Fmt = nullptr;
+        if (r == AVERROR(ENOMEM)) return TMovieFailure::OutOfMemory;
+        if (r == AVERROR(ENOENT)) return TMovieFailure::NotFound;
+        return TMovieFailure::UnknownFormat;
     }
-    r = avformat_find_stream_info(impl->fmt, nullptr);
+    r = avformat_find_stream_info(impl->Fmt, nullptr);
     if (r < 0)
-        return r == AVERROR(ENOMEM) ? MovieFailure::OutOfMemory : MovieFailure::InvalidFormat;
-    if (impl->fmt->start_time != AV_NOPTS_VALUE)
-        impl->startMs = std::max<int64_t>(0, impl->fmt->start_time / (AV_TIME_BASE / 1000));
+        return r == AVERROR(ENOMEM) ? TMovieFailure::OutOfMemory : TMovieFailure::InvalidFormat;
+    if (impl->Fmt->start_time != AV_NOPTS_VALUE)
+        impl->StartMs = std::max<int64_t>(0, impl->Fmt->start_time / (AV_TIME_BASE / 1000));
 
     bool anyStream = false;
-    for (unsigned i = 0; i < impl->fmt->nb_streams; ++i)
-        impl->fmt->streams[i]->discard = AVDISCARD_ALL;
-    const int v = av_find_best_stream(impl->fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    for (unsigned i = 0; i < impl->Fmt->nb_streams; ++i)
+        impl->Fmt->streams[i]->discard = AVDISCARD_ALL;
+    const int v = av_find_best_stream(impl->Fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (v >= 0) {
         anyStream = true;
-        const AVCodecParameters* par = impl->fmt->streams[v]->codecpar;
+        const AVCodecParameters* par = impl->Fmt->streams[v]->codecpar;
         if (par->width > 0 && par->height > 0 && par->width <= kMaxMoviePicture &&
             par->height <= kMaxMoviePicture) {
-            impl->video = impl->OpenDecoder(v);
+            impl->Video = impl->OpenDecoder(v);
         }
-        if (impl->video) {
-            impl->videoIndex = v;
-            impl->videoDone = false;
-            impl->fmt->streams[v]->discard = AVDISCARD_DEFAULT;
-            const AVRational rate = impl->fmt->streams[v]->avg_frame_rate;
+        if (impl->Video) {
+            impl->VideoIndex = v;
+            impl->VideoDone = false;
+            impl->Fmt->streams[v]->discard = AVDISCARD_DEFAULT;
+            const AVRational rate = impl->Fmt->streams[v]->avg_frame_rate;
             if (rate.num > 0 && rate.den > 0) {
-                impl->frameMs = std::clamp<int64_t>(av_rescale(1000, rate.den, rate.num), 1, 1000);
+                impl->FrameMs = std::clamp<int64_t>(av_rescale(1000, rate.den, rate.num), 1, 1000);
             }
         }
     }
-    const int a = av_find_best_stream(impl->fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const int a = av_find_best_stream(impl->Fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (a >= 0) {
         anyStream = true;
-        impl->audio = impl->OpenDecoder(a);
-        if (impl->audio) {
-            impl->audioIndex = a;
-            impl->audioDone = false;
-            impl->fmt->streams[a]->discard = AVDISCARD_DEFAULT;
+        impl->Audio = impl->OpenDecoder(a);
+        if (impl->Audio) {
+            impl->AudioIndex = a;
+            impl->AudioDone = false;
+            impl->Fmt->streams[a]->discard = AVDISCARD_DEFAULT;
         }
     }
-    if (!impl->video && !impl->audio)
-        return anyStream ? MovieFailure::NoDecoder : MovieFailure::CannotRender;
-    impl->packet = av_packet_alloc();
-    impl->frame = av_frame_alloc();
-    if (!impl->packet || !impl->frame) return MovieFailure::OutOfMemory;
-    impl_ = std::move(impl);
-    return MovieFailure::None;
+    if (!impl->Video && !impl->Audio)
+        return anyStream ? TMovieFailure::NoDecoder : TMovieFailure::CannotRender;
+    impl->Packet = av_packet_alloc();
+    impl->Frame = av_frame_alloc();
+    if (!impl->Packet || !impl->Frame) return TMovieFailure::OutOfMemory;
+    FImpl = std::move(impl);
+    return TMovieFailure::None;
 }
 
-bool MovieFile::HasPicture() const {
-    return impl_ && impl_->video;
+bool TMovieFile::HasPicture() const {
+    return FImpl && FImpl->Video;
 }
 
-bool MovieFile::HasSound() const {
-    return impl_ && impl_->audio;
+bool TMovieFile::HasSound() const {
+    return FImpl && FImpl->Audio;
 }
 
-int MovieFile::Width() const {
-    return HasPicture() ? impl_->video->width : 0;
+int TMovieFile::Width() const {
+    return HasPicture() ? FImpl->Video->width : 0;
 }
 
-int MovieFile::Height() const {
-    return HasPicture() ? impl_->video->height : 0;
+int TMovieFile::Height() const {
+    return HasPicture() ? FImpl->Video->height : 0;
 }
 
-void MovieFile::SetPictureSize(int width, int height) {
-    if (!impl_) return;
+void TMovieFile::SetPictureSize(int width, int height) {
+    if (!FImpl) return;
     const bool own =
         width <= 0 || height <= 0 || width > kMaxMoviePicture || height > kMaxMoviePicture;
-    impl_->outWidth = own ? 0 : width;
-    impl_->outHeight = own ? 0 : height;
+    FImpl->OutWidth = own ? 0 : width;
+    FImpl->OutHeight = own ? 0 : height;
 }
 
-MovieUnit MovieFile::Next(MovieFailure& failure) {
-    failure = MovieFailure::None;
-    MovieUnit unit;
-    if (!impl_) return unit;
-    Impl& m = *impl_;
+TMovieUnit TMovieFile::Next(TMovieFailure& failure) {
+    failure = TMovieFailure::None;
+    TMovieUnit unit;
+    if (!FImpl) return unit;
+    TImpl& m = *FImpl;
     for (;;) {
-        if (m.Receive(m.video, m.videoDone, unit, failure)) return unit;
-        if (m.Receive(m.audio, m.audioDone, unit, failure)) return unit;
-        if (failure != MovieFailure::None) return MovieUnit{};
-        if (m.videoDone && m.audioDone) return unit;
-        if (m.endOfFile) {
+        if (m.Receive(m.Video, m.VideoDone, unit, failure)) return unit;
+        if (m.Receive(m.Audio, m.AudioDone, unit, failure)) return unit;
+        if (failure != TMovieFailure::None) return TMovieUnit{};
+        if (m.VideoDone && m.AudioDone) return unit;
+        if (m.EndOfFile) {
             // Everything read: the decoders give out what they still hold.
-            if (m.video && !m.videoFlushed) {
-                m.videoFlushed = true;
-                avcodec_send_packet(m.video, nullptr);
+            if (m.Video && !m.VideoFlushed) {
+                m.VideoFlushed = true;
+                avcodec_send_packet(m.Video, nullptr);
                 continue;
             }
-            if (m.audio && !m.audioFlushed) {
-                m.audioFlushed = true;
-                avcodec_send_packet(m.audio, nullptr);
+            if (m.Audio && !m.AudioFlushed) {
+                m.AudioFlushed = true;
+                avcodec_send_packet(m.Audio, nullptr);
                 continue;
             }
-            m.videoDone = m.audioDone = true;
+            m.VideoDone = m.AudioDone = true;
             return unit;
         }
-        const int r = av_read_frame(m.fmt, m.packet);
+        const int r = av_read_frame(m.Fmt, m.Packet);
         if (r < 0) {
             // The end, or a read error: play what was read.
-            m.endOfFile = true;
+            m.EndOfFile = true;
             continue;
         }
         AVCodecContext* ctx = nullptr;
-        if (m.packet->stream_index == m.videoIndex && !m.videoDone) ctx = m.video;
-        if (m.packet->stream_index == m.audioIndex && !m.audioDone) ctx = m.audio;
+        if (m.Packet->stream_index == m.VideoIndex && !m.VideoDone) ctx = m.Video;
+        if (m.Packet->stream_index == m.AudioIndex && !m.AudioDone) ctx = m.Audio;
         if (ctx != nullptr) {
-            const int s = avcodec_send_packet(ctx, m.packet);
+            const int s = avcodec_send_packet(ctx, m.Packet);
             if (s == AVERROR(ENOMEM)) {
-                av_packet_unref(m.packet);
-                failure = MovieFailure::OutOfMemory;
-                return MovieUnit{};
+                av_packet_unref(m.Packet);
+                failure = TMovieFailure::OutOfMemory;
+                return TMovieUnit{};
             }
-            // Any other refusal is a damaged packet: it is skipped.
+            // Any other refusal is a damaged Packet: it is skipped.
         }
-        av_packet_unref(m.packet);
+        av_packet_unref(m.Packet);
     }
 }
 
 // ---- Sound output ---------------------------------------------------------------
 
-MovieAudioOut::MovieAudioOut() = default;
+TMovieAudioOut::TMovieAudioOut() = default;
 
-MovieAudioOut::~MovieAudioOut() {
+TMovieAudioOut::~TMovieAudioOut() {
     Close();
 }
 
-bool MovieAudioOut::Open() {
+bool TMovieAudioOut::Open() {
     Close();
-    QuietSystemSoundLibrary();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    audioInitialised_ = true;
-    SDL_AudioSpec want;
-    SDL_zero(want);
-    want.freq = kMovieAudioRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device_ == 0) {
-        Close();
-        return false;
-    }
-    SDL_PauseAudioDevice(device_, 0);
+    FDevice = Platform().OpenAudio(
+        TAudioFormat{kMovieAudioRate, 2}, [this](float* out, int32_t frames) { Pull(out, frames); },
+        nullptr);
+    if (FDevice == 0) return false;
+    Platform().PauseAudio(FDevice, false);
     return true;
 }
 
-void MovieAudioOut::Queue(const std::vector<float>& stereo) {
-    if (device_ == 0 || stereo.empty()) return;
-    SDL_QueueAudio(device_, stereo.data(), static_cast<Uint32>(stereo.size() * sizeof(float)));
+void TMovieAudioOut::Queue(const std::vector<float>& stereo) {
+    if (FDevice == 0 || stereo.empty()) return;
+    std::lock_guard<std::mutex> lock(FMutex);
+    // What was played is dropped from the front now and then, not at every
+    // pull: the queue stays a plain run of samples.
+    if (FRead > 0 && FRead >= FQueued.size() / 2) {
+        FQueued.erase(FQueued.begin(), FQueued.begin() + static_cast<std::ptrdiff_t>(FRead));
+        FRead = 0;
+    }
+    FQueued.insert(FQueued.end(), stereo.begin(), stereo.end());
 }
 
-void MovieAudioOut::Pause(bool paused) {
-    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+void TMovieAudioOut::Pull(float* out, int32_t frames) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    const size_t want = size_t(std::max(frames, 0)) * 2;
+    const size_t have = std::min(want, FQueued.size() - FRead);
+    std::copy_n(FQueued.begin() + static_cast<std::ptrdiff_t>(FRead), have, out);
+    std::fill(out + have, out + want, 0.0f);  // the sound ran dry: silence
+    FRead += have;
+    FPulled += have / 2;
 }
 
-void MovieAudioOut::Close() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    if (audioInitialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioInitialised_ = false;
+int64_t TMovieAudioOut::FramesPlayed() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return static_cast<int64_t>(FPulled);
+}
+
+void TMovieAudioOut::Pause(bool paused) {
+    if (FDevice != 0) Platform().PauseAudio(FDevice, paused);
+}
+
+void TMovieAudioOut::Close() {
+    if (FDevice != 0) Platform().CloseAudio(FDevice);
+    FDevice = 0;
+    std::lock_guard<std::mutex> lock(FMutex);
+    FQueued.clear();
+    FRead = 0;
 }

@@ -1,16 +1,19 @@
 // The one narrow seam between the engine and the machine it runs on: the
 // window and its screen modes, presenting pictures, window events, focus,
 // the desktop's colour depth, the screen saver, message boxes, the
-// millisecond clock, sleeping, periodic timers and the raw input devices.
+// millisecond clock, sleeping, periodic timers, the raw input devices and
+// audio output.
 //
 // Two backends implement it: the real one on SDL2 (SdlBackend.h) and a
-// headless one with a virtual clock, scripted input and frame capture
-// (HeadlessBackend.h). Engine modules reach the machine only through here.
+// headless one with a virtual clock, scripted input, frame capture and an
+// audio sink that pulls as its clock moves (HeadlessBackend.h). Engine
+// modules reach the machine only through here.
 //
 // Threads: everything is for the main thread except the raw input readers
 // (Active, ReadKeys, ReadMouseButtons, ReadJoystickCaps, ReadJoystick,
 // IsKeyDown) and the timer callbacks, which the input poller uses from its
-// timer thread, and PostQuit, which any thread may call.
+// timer thread, PostQuit, which any thread may call, and the audio calls,
+// which any thread may make (never from inside an audio callback).
 #pragma once
 
 #include <cstdint>
@@ -131,6 +134,22 @@ struct TPresentLayer {
 
 using TTimerId = int32_t;  // 0 is no timer
 
+// Audio output: interleaved 32-bit float frames of Channels samples each,
+// at SampleRate frames a second.
+struct TAudioFormat {
+    int32_t SampleRate = 44100;
+    int32_t Channels = 2;
+};
+// Fills `out` with `frames` frames. The real backend calls it on an audio
+// thread of its own; the headless one from inside the call that moves its
+// clock on. It must not call the platform's audio members.
+using TAudioCallback = std::function<void(float* out, int32_t frames)>;
+// 0 is no device. Ids are never reused within a run, so a stale id (a
+// device of a platform that was replaced) names nothing.
+using TAudioDeviceId = int32_t;
+// A fresh audio device id for a backend to hand out.
+TAudioDeviceId NewAudioDeviceId();
+
 class TPlatform {
   public:
     virtual ~TPlatform() = default;
@@ -203,6 +222,19 @@ class TPlatform {
     // Joystick number `id` (0 is the first); false when there is none.
     virtual bool ReadJoystickCaps(int32_t id, TJoystickCaps& caps) = 0;
     virtual bool ReadJoystick(int32_t id, TJoystickPosition& position) = 0;
+
+    // ---- Audio output (any thread) -----------------------------------------
+    // Opens an output device for `format`, paused: the callback is not
+    // called until PauseAudio(id, false). 0 when no device can be had, with
+    // the reason in `failure` when given.
+    virtual TAudioDeviceId OpenAudio(const TAudioFormat& format, TAudioCallback callback,
+                                     std::string* failure) = 0;
+    // A paused device plays silence and does not call its callback; time
+    // passes for it all the same. Unknown ids are ignored.
+    virtual void PauseAudio(TAudioDeviceId id, bool paused) = 0;
+    // Returns once the callback no longer runs and never will again.
+    // Unknown ids are ignored.
+    virtual void CloseAudio(TAudioDeviceId id) = 0;
 };
 
 // The platform the engine runs on. When none was installed, a headless one

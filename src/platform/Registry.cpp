@@ -39,19 +39,19 @@ std::string RegistryKeyFileName(const AnsiString& keyPath) {
 }
 
 TRegistryIniFile::TRegistryIniFile(const AnsiString& keyPath)
-    : fileName_(RegistryKeyFileName(keyPath)) {
+    : FFileName(RegistryKeyFileName(keyPath)) {
     std::vector<AnsiString> parts = KeyComponents(keyPath);
-    if (!parts.empty()) keyName_ = parts.back();
-    if (fileName_.empty() || FileExists(fileName_)) return;
-    std::string dir = fileName_.substr(0, fileName_.find_last_of(PathDelim));
+    if (!parts.empty()) FKeyName = parts.back();
+    if (FFileName.empty() || FileExists(FFileName)) return;
+    std::string dir = FFileName.substr(0, FFileName.find_last_of(kPathDelim));
     if (!ForceDirectories(dir)) return;
-    int fd = open(fileName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(FFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) close(fd);
 }
 
 AnsiString TRegistryIniFile::ReadString(const AnsiString& section, const AnsiString& ident,
                                         const AnsiString& def) const {
-    if (fileName_.empty()) return def;
-    TIniFile ini(fileName_);
-    return ini.ReadString(section.empty() ? keyName_ : keyName_ + "\\" + section, ident, def);
+    if (FFileName.empty()) return def;
+    TIniFile ini(FFileName);
+    return ini.ReadString(section.empty() ? FKeyName : FKeyName + "\\" + section, ident, def);
 }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-using AnsiString = std::string;
+#include "platform/AnsiString.h"
 
 // The file that stands for the key path ("\"-separated, a leading
 // "Software" dropped); empty when the path names no key or there is no
@@ -20,7 +20,7 @@ class TRegistryIniFile {
     // created is no error: every read then gives its default.
     explicit TRegistryIniFile(const AnsiString& keyPath);
 
-    const std::string& FileName() const { return fileName_; }
+    const std::string& FileName() const { return FFileName; }
 
     // Reads the file anew at every call. An empty `section` reads the key's
     // own values; any other reads the values of that subkey.
@@ -28,6 +28,6 @@ class TRegistryIniFile {
                           const AnsiString& def) const;
 
   private:
-    std::string fileName_;
-    AnsiString keyName_;  // the last component of the key path
+    std::string FFileName;
+    AnsiString FKeyName;  // the last component of the key path
 };

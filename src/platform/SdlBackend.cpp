@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -18,6 +20,7 @@
 
 #include "platform/DirectDraw.h"
 #include "platform/NoticeFont.h"
+#include "platform/SdlAudio.h"
 
 namespace {
 
@@ -202,6 +205,7 @@ class TSdlPlatform : public TPlatform {
     }
 
     void CloseWindow() override {
+        ForgetShown();
         SDL_SetWindowFullscreen(FWindow, 0);
         SDL_HideWindow(FWindow);
         FShown = false;
@@ -221,6 +225,9 @@ class TSdlPlatform : public TPlatform {
 
     void Present(const TPresentLayer* layers, int count) override {
         if (FRenderer == nullptr) return;
+        // A picture that did not change since it was shown stays shown: the
+        // window keeps it until the window system asks for it again.
+        if (!FLastNotice && SameAsShown(layers, count)) return;
         FLastNotice = false;
         FLastLayers.clear();
         for (int i = 0; i < count; ++i) {
@@ -246,6 +253,7 @@ class TSdlPlatform : public TPlatform {
         }
         Render();
         SDL_RenderPresent(FRenderer);
+        KeepShown(layers, count);
     }
 
     void PresentNotice(const std::string& text) override {
@@ -257,6 +265,7 @@ class TSdlPlatform : public TPlatform {
         SDL_Texture* tex = TextureFor(kNoticeSlot, w, h, TPixelFormat::Xrgb8888);
         if (SDL_UpdateTexture(tex, nullptr, pixels.data(), w * 4) != 0)
             throw EDirectDrawError(DDERR_CANTLOCKSURFACE);
+        ForgetShown();
         FLastLayers.clear();
         FLastLayers.push_back({kNoticeSlot, Rect(0, 0, w, h)});
         FLastNotice = true;
@@ -266,6 +275,7 @@ class TSdlPlatform : public TPlatform {
 
     bool CaptureFrame(TBitmap& bitmap) override {
         if (FRenderer == nullptr) return false;
+        ForgetShown();  // the back buffer is drawn again here
         Render();
         SDL_Rect viewport;
         SDL_RenderGetViewport(FRenderer, &viewport);
@@ -327,6 +337,26 @@ class TSdlPlatform : public TPlatform {
     bool WaitEvent(int32_t timeoutMs) override {
         if (FPending) return true;
         SDL_Event ev;
+        if (FNoFocus || SDL_NumJoysticks() > 0) {
+            // SDL's own wait blocks on the window system's connection, but
+            // without one, or while it must poll a joystick, it looks every
+            // millisecond. Here nothing needs an answer before the deadline
+            // (the frame's input is read when it is over), so look once and
+            // sleep to it; a wait without one looks now and then.
+            using clock = std::chrono::steady_clock;
+            const auto deadline = clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+            for (;;) {
+                SDL_PumpEvents();
+                if (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+                    FPending = ev;
+                    return true;
+                }
+                const auto now = clock::now();
+                if (timeoutMs >= 0 && now >= deadline) return false;
+                std::this_thread::sleep_for(
+                    timeoutMs >= 0 ? deadline - now : std::chrono::milliseconds(kIdleLookMs));
+            }
+        }
         const int got = timeoutMs < 0 ? SDL_WaitEvent(&ev) : SDL_WaitEventTimeout(&ev, timeoutMs);
         if (got == 0) return false;
         FPending = ev;
@@ -393,8 +423,78 @@ class TSdlPlatform : public TPlatform {
         return true;
     }
 
+    // ---- Audio output ---------------------------------------------------------
+
+    TAudioDeviceId OpenAudio(const TAudioFormat& format, TAudioCallback callback,
+                             std::string* failure) override {
+        return FAudio.Open(format, std::move(callback), failure);
+    }
+    void PauseAudio(TAudioDeviceId id, bool paused) override { FAudio.Pause(id, paused); }
+    void CloseAudio(TAudioDeviceId id) override { FAudio.Close(id); }
+
   private:
     static constexpr size_t kNoticeSlot = 1000;
+    // How often a wait without a deadline looks for events when SDL cannot
+    // block on them.
+    static constexpr int kIdleLookMs = 20;
+
+    // A copy of one layer as last shown.
+    struct TShownLayer {
+        TRect Dest;
+        int32_t Width = 0, Height = 0, RowBytes = 0;
+        TPixelFormat Format = TPixelFormat::Rgb565;
+        std::vector<uint8_t> Pixels;
+    };
+
+    static int32_t RowBytes(const TPixelView& v) {
+        return v.Width * (v.Format == TPixelFormat::Rgb565 ? 2 : 4);
+    }
+
+    bool SameAsShown(const TPresentLayer* layers, int count) const {
+        if (!FShownValid || static_cast<size_t>(count) != FShownLayers.size()) return false;
+        for (int i = 0; i < count; ++i) {
+            const TPixelView& v = layers[i].Image;
+            const TShownLayer& k = FShownLayers[static_cast<size_t>(i)];
+            if (v.Pixels == nullptr || k.Width != v.Width || k.Height != v.Height ||
+                k.Format != v.Format || k.RowBytes != RowBytes(v) || !(k.Dest == layers[i].Dest))
+                return false;
+            for (int32_t y = 0; y < v.Height; ++y) {
+                const uint8_t* row =
+                    static_cast<const uint8_t*>(v.Pixels) + static_cast<intptr_t>(y) * v.Pitch;
+                if (std::memcmp(row, k.Pixels.data() + static_cast<size_t>(y) * k.RowBytes,
+                                static_cast<size_t>(k.RowBytes)) != 0)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void KeepShown(const TPresentLayer* layers, int count) {
+        FShownLayers.resize(static_cast<size_t>(count));
+        FShownValid = true;
+        for (int i = 0; i < count; ++i) {
+            const TPixelView& v = layers[i].Image;
+            TShownLayer& k = FShownLayers[static_cast<size_t>(i)];
+            k.Dest = layers[i].Dest;
+            if (v.Pixels == nullptr || v.Width <= 0 || v.Height <= 0) {
+                FShownValid = false;
+                continue;
+            }
+            k.Width = v.Width;
+            k.Height = v.Height;
+            k.Format = v.Format;
+            k.RowBytes = RowBytes(v);
+            k.Pixels.resize(static_cast<size_t>(k.RowBytes) * v.Height);
+            for (int32_t y = 0; y < v.Height; ++y)
+                std::memcpy(
+                    k.Pixels.data() + static_cast<size_t>(y) * k.RowBytes,
+                    static_cast<const uint8_t*>(v.Pixels) + static_cast<intptr_t>(y) * v.Pitch,
+                    static_cast<size_t>(k.RowBytes));
+        }
+    }
+
+    // The window's picture must be drawn anew on the next present.
+    void ForgetShown() { FShownValid = false; }
 
     struct TLastLayer {
         size_t Slot;
@@ -405,12 +505,36 @@ class TSdlPlatform : public TPlatform {
         // Without a window system the picture only lives in memory, and the
         // accelerated renderers there do not follow a change of window size.
         if (!FNoFocus) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_ACCELERATED);
-        FSoftware = false;
-        if (FRenderer == nullptr) {
-            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
-            FSoftware = FRenderer != nullptr;
+        // OpenGL drawn by the processor (a desktop without a graphics card)
+        // costs several times SDL's own software renderer in threads,
+        // memory and time, unless the user asked for it by name.
+        if (FRenderer != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+            IsSoftwareRasterizer(GlRendererName())) {
+            SDL_DestroyRenderer(FRenderer);
+            FRenderer = nullptr;
         }
+        if (FRenderer == nullptr)
+            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+        // What was made, not what was asked for: SDL_RENDER_DRIVER=software
+        // gives the software renderer to an accelerated request too.
+        SDL_RendererInfo info;
+        FSoftware = FRenderer != nullptr && SDL_GetRendererInfo(FRenderer, &info) == 0 &&
+                    (info.flags & SDL_RENDERER_SOFTWARE) != 0;
         return FRenderer != nullptr;
+    }
+
+    // The name the OpenGL driver gives itself, when the renderer draws with
+    // OpenGL (its context is current right after it was made).
+    std::string GlRendererName() const {
+        SDL_RendererInfo info;
+        if (FRenderer == nullptr || SDL_GetRendererInfo(FRenderer, &info) != 0 ||
+            info.name == nullptr || std::strncmp(info.name, "opengl", 6) != 0)
+            return {};
+        using TGetString = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<TGetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+        return name != nullptr ? reinterpret_cast<const char*>(name) : std::string();
     }
 
     void Widen565(const TPixelView& v) {
@@ -436,6 +560,7 @@ class TSdlPlatform : public TPlatform {
 
     // The display was reset under us: everything on the card is gone.
     void RecreateRenderer() {
+        ForgetShown();
         DestroyTextures();
         FLastLayers.clear();
         if (FRenderer != nullptr) SDL_DestroyRenderer(FRenderer);
@@ -473,12 +598,14 @@ class TSdlPlatform : public TPlatform {
     }
 
     void SetLogicalSize(int32_t w, int32_t h) {
+        ForgetShown();
         FLogicalWidth = w;
         FLogicalHeight = h;
         if (FRenderer != nullptr && w > 0 && h > 0) SDL_RenderSetLogicalSize(FRenderer, w, h);
     }
 
     void ShowWindow() {
+        ForgetShown();
         SDL_ShowWindow(FWindow);
         SDL_RaiseWindow(FWindow);
         FShown = true;
@@ -548,6 +675,11 @@ class TSdlPlatform : public TPlatform {
 
     bool Translate(const SDL_Event& ev, TPlatformEvent& out) {
         out = TPlatformEvent{};
+        // Whatever happens to the window or the display may have spoilt the
+        // picture it shows.
+        if (ev.type == SDL_WINDOWEVENT || ev.type == SDL_DISPLAYEVENT ||
+            ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET)
+            ForgetShown();
         switch (ev.type) {
             case SDL_QUIT:
                 out.Kind = TPlatformEventKind::Quit;
@@ -657,6 +789,8 @@ class TSdlPlatform : public TPlatform {
     bool FJoystickSystem = false;
     bool FSoftware = false;
     std::vector<uint32_t> FWide;
+    std::vector<TShownLayer> FShownLayers;
+    bool FShownValid = false;
     std::optional<SDL_Event> FPending;
     std::chrono::steady_clock::time_point FStart;
 
@@ -672,9 +806,19 @@ class TSdlPlatform : public TPlatform {
     std::mutex FTimerMutex;
     std::map<TTimerId, std::unique_ptr<TThreadTimer>> FTimers;
     TTimerId FNextTimer = 1;
+
+    TSdlAudio FAudio;
 };
 
 }  // namespace
+
+bool IsSoftwareRasterizer(const std::string& glRendererName) {
+    std::string name = glRendererName;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (name.find(word) != std::string::npos) return true;
+    return false;
+}
 
 std::unique_ptr<TPlatform> CreateSdlPlatform() {
     return std::make_unique<TSdlPlatform>();

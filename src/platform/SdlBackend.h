@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -13,3 +14,7 @@
 // DDERR_NODIRECTDRAWSUPPORT when there is no video, with SDL's reason on
 // stderr. Only one may exist at a time.
 std::unique_ptr<TPlatform> CreateSdlPlatform();
+
+// Whether an OpenGL driver of that name draws with the processor (Mesa's
+// llvmpipe, softpipe and swrast): there SDL's software renderer is faster.
+bool IsSoftwareRasterizer(const std::string& glRendererName);

@@ -1,7 +1,5 @@
 #include "platform/SoundLib.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,36 +18,13 @@ bool IsRegularFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-uint64_t SteadyMs() {
-    using namespace std::chrono;
-    return static_cast<uint64_t>(
-        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 // The silent output catches up with its clock at most this much at a time;
 // a longer pause (a debugger, a stopped virtual clock jumping) is skipped.
 constexpr uint64_t kMaxCatchUpMs = 1000;
 
-std::atomic<bool> noDeviceReported{false};
+std::atomic<bool> NoDeviceReported{false};
 
 }  // namespace
-
-// The audio layer loads the system's sound library by name at run time, so
-// the same copy is loaded here first and given a handler that drops its
-// messages. It stays loaded for the rest of the run.
-static void DropSoundMessage(const char*, int, const char*, int, const char*, ...) {}
-
-void QuietSystemSoundLibrary() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
-        if (lib == nullptr) return;
-        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-        using SetHandler = int (*)(Handler);
-        auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
-        if (set) set(&DropSoundMessage);
-    });
-}
 
 const std::vector<std::string>& DefaultSoundFontPaths() {
     static const std::vector<std::string> paths = {
@@ -99,401 +73,404 @@ bool ReadSoundFile(const std::string& path, size_t maxBytes, std::vector<uint8_t
     return ok;
 }
 
-SoundLib::SoundLib(SoundLibOptions options)
-    : options_(std::move(options)), mixer_(options_.sampleRate) {
-    if (!options_.clockMs) options_.clockMs = SteadyMs;
+namespace {
+int32_t Flag(bool b) {
+    return b ? 1 : 0;
 }
+}  // namespace
 
-SoundLib::~SoundLib() {
+TSoundLib::TSoundLib(TSoundLibOptions options)
+    : FOptions(std::move(options)), FMixer(FOptions.SampleRate) {}
+
+TSoundLib::~TSoundLib() {
     Release();
 }
 
-bool SoundLib::Create() {
+int32_t TSoundLib::Create() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (created_) return true;
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FCreated) return 1;
     }
-    SoundOutput output = options_.output;
-    uint32_t device = 0;
-    bool audioInitialised = false;
-    if (output == SoundOutput::Device) {
-        device = OpenDevice(audioInitialised);
-        if (device == 0) output = SoundOutput::Silent;
+    TSoundOutput output = FOptions.Output;
+    TAudioDeviceId device = 0;
+    if (output == TSoundOutput::Device) {
+        device = OpenDevice();
+        if (device == 0) output = TSoundOutput::Silent;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        created_ = true;
-        output_ = output;
-        device_ = device;
-        audioInitialised_ = audioInitialised;
-        deviceGivenUp_ = false;
-        silentStartMs_ = options_.clockMs();
-        silentFrames_ = 0;
+        std::lock_guard<std::mutex> lock(FMutex);
+        FCreated = true;
+        FOutput = output;
+        FDevice = device;
+        FDeviceGivenUp = false;
+        StartSilentLocked();
     }
-    if (device != 0) SDL_PauseAudioDevice(device, 0);
-    return true;
+    if (device != 0) Platform().PauseAudio(device, false);
+    return 1;
 }
 
-uint32_t SoundLib::OpenDevice(bool& audioInitialised) {
-    audioInitialised = false;
+TAudioDeviceId TSoundLib::OpenDevice() {
     std::string why;
-    uint32_t device = 0;
-    QuietSystemSoundLibrary();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        why = SDL_GetError();
-    } else {
-        audioInitialised = true;
-        SDL_AudioSpec want;
-        SDL_zero(want);
-        want.freq = mixer_.SampleRate();
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = 1024;
-        want.callback = &SoundLib::DeviceCallback;
-        want.userdata = this;
-        SDL_AudioSpec have;
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device == 0) why = SDL_GetError();
-    }
-    if (device == 0) {
-        if (audioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audioInitialised = false;
-        if (!noDeviceReported.exchange(true))
-            std::fprintf(stderr,
-                         "tessark: no audio device could be opened (%s); playing without sound\n",
-                         why.empty() ? "no reason given" : why.c_str());
-    }
+    const TAudioDeviceId device = Platform().OpenAudio(
+        TAudioFormat{FMixer.SampleRate(), 2},
+        [this](float* out, int32_t frames) { DeviceCallback(out, frames); }, &why);
+    if (device == 0 && !NoDeviceReported.exchange(true))
+        std::fprintf(stderr, "tessark: no audio device could be opened (%s); playing without sound\n",
+                     why.empty() ? "no reason given" : why.c_str());
     return device;
 }
 
-void SoundLib::CloseDevice(uint32_t device, bool audioInitialised) {
-    // Closing waits for a running callback, which takes the lock: never
-    // close while holding it.
-    if (device != 0) SDL_CloseAudioDevice(device);
-    if (audioInitialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+void TSoundLib::StartSilentLocked() {
+    FSilentStartMs = Platform().Milliseconds();
+    FSilentFrames = 0;
 }
 
-bool SoundLib::InitMidi() {
-    std::string font;
+int32_t TSoundLib::InitMidi() {
+    uint64_t serial;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!created_) return false;
-        if (mixer_.HasSynth()) return true;
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FCreated) return 0;
+        if (FMixer.HasSynth()) return 1;
     }
-    font = options_.searchSoundFont ? FindSoundFont(options_.soundFont)
-                                    : FindSoundFontAmong(options_.soundFont, nullptr, {});
-    // Loading a sound font can take a while: not under the lock the audio
-    // callback waits on.
-    MidiSynthPtr synth = SoundMixer::MakeMidiSynth(mixer_.SampleRate(), font);
-    if (!synth) return false;
-    const bool loaded = MidiSynthHasSoundFont(*synth);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!created_ || mixer_.HasSynth()) return created_;
-    CatchUpLocked();
-    mixer_.AttachSynth(std::move(synth));
-    soundFont_ = loaded ? font : std::string();
-    return true;
+    TMidiSynthPtr synth = TSoundMixer::MakeMidiSynth(FMixer.SampleRate());
+    if (!synth) return 0;
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FCreated) return 0;
+        if (FMixer.HasSynth()) return 1;
+        CatchUpLocked();
+        FMixer.AttachSynth(std::move(synth));
+        serial = ++FSynthSerial;
+    }
+    std::string font = FOptions.SearchSoundFont
+                           ? FindSoundFont(FOptions.SoundFont)
+                           : FindSoundFontAmong(FOptions.SoundFont, nullptr, {});
+    if (font.empty()) return 1;
+    // Loading a sound font takes a while (a large one, seconds): never at
+    // start-up's expense, and never under the lock the audio callback waits on.
+    std::lock_guard<std::mutex> loaderLock(FLoaderMutex);
+    if (FFontLoader.joinable()) FFontLoader.join();
+    FFontLoader = std::thread([this, font = std::move(font), serial] {
+        TMidiVoicePtr voice = TSoundMixer::LoadMidiVoice(FMixer.SampleRate(), font);
+        if (!voice) return;
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            // A library released (or started again) meanwhile wants it no more.
+            if (!FCreated || serial != FSynthSerial) return;
+            CatchUpLocked();
+            if (FMixer.AttachVoice(std::move(voice))) FSoundFont = font;
+        }
+    });
+    return 1;
 }
 
-bool SoundLib::InitWave() {
+void TSoundLib::WaitForSoundFont() {
+    std::lock_guard<std::mutex> loaderLock(FLoaderMutex);
+    if (FFontLoader.joinable()) FFontLoader.join();
+}
+
+int32_t TSoundLib::InitWave() {
     bool reopen = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!created_) return false;
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FCreated) return 0;
         CatchUpLocked();
-        mixer_.SetWaveEnabled(true);
-        reopen = deviceGivenUp_;
-        deviceGivenUp_ = false;
+        FMixer.SetWaveEnabled(true);
+        reopen = FDeviceGivenUp;
+        FDeviceGivenUp = false;
     }
-    if (!reopen) return true;
-    bool audioInitialised = false;
-    const uint32_t device = OpenDevice(audioInitialised);
-    if (device == 0) return true;  // on the silent clock, as without a device from the start
+    if (!reopen) return 1;
+    const TAudioDeviceId device = OpenDevice();
+    if (device == 0) return 1;  // on the silent output, as without a device from the start
     bool taken = false;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (created_ && output_ == SoundOutput::Silent && device_ == 0) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FCreated && FOutput == TSoundOutput::Silent && FDevice == 0) {
             CatchUpLocked();
-            device_ = device;
-            audioInitialised_ = audioInitialised;
-            output_ = SoundOutput::Device;
+            FDevice = device;
+            FOutput = TSoundOutput::Device;
             taken = true;
         }
     }
     if (taken)
-        SDL_PauseAudioDevice(device, 0);
+        Platform().PauseAudio(device, false);
     else
-        CloseDevice(device, audioInitialised);
-    return true;
+        Platform().CloseAudio(device);
+    return 1;
 }
 
-void SoundLib::TermWave() {
-    uint32_t device = 0;
-    bool audioInitialised = false;
+int32_t TSoundLib::TermWave() {
+    TAudioDeviceId device = 0;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(FMutex);
         CatchUpLocked();
-        mixer_.SetWaveEnabled(false);
+        FMixer.SetWaveEnabled(false);
         // A movie's sound wants the audio device now. With no MIDI music
         // left on it the device is given up until InitWave, the mixer
         // running on against the clock meanwhile (it holds nothing that
         // sounds); MIDI music that plays on keeps it.
-        if (created_ && device_ != 0 && !mixer_.MusicPlaying()) {
-            device = device_;
-            audioInitialised = audioInitialised_;
-            device_ = 0;
-            audioInitialised_ = false;
-            output_ = SoundOutput::Silent;
-            deviceGivenUp_ = true;
-            silentStartMs_ = options_.clockMs();
-            silentFrames_ = 0;
+        if (FCreated && FDevice != 0 && !FMixer.MusicPlaying()) {
+            device = FDevice;
+            FDevice = 0;
+            FOutput = TSoundOutput::Silent;
+            FDeviceGivenUp = true;
+            StartSilentLocked();
         }
     }
-    CloseDevice(device, audioInitialised);
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    cache_.clear();
+    // Closing waits for a running callback, which takes the lock: never
+    // close while holding it.
+    if (device != 0) Platform().CloseAudio(device);
+    std::lock_guard<std::mutex> lock(FCacheMutex);
+    FCache.clear();
+    return 1;
 }
 
-void SoundLib::CloseOutput() {
-    uint32_t device;
-    bool audioInitialised;
+void TSoundLib::CloseOutput() {
+    TAudioDeviceId device;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        device = device_;
-        audioInitialised = audioInitialised_;
-        device_ = 0;
-        audioInitialised_ = false;
-        deviceGivenUp_ = false;
+        std::lock_guard<std::mutex> lock(FMutex);
+        device = FDevice;
+        FDevice = 0;
+        FDeviceGivenUp = false;
     }
-    CloseDevice(device, audioInitialised);
+    if (device != 0) Platform().CloseAudio(device);
 }
 
-void SoundLib::Release() {
+int32_t TSoundLib::Release() {
     CloseOutput();
-    MidiSynthPtr synth;
+    TMidiSynthPtr synth;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        mixer_.StopMusic();
-        mixer_.StopSounds();
-        mixer_.SetWaveEnabled(false);
-        synth = mixer_.DetachSynth();
-        created_ = false;
-        output_ = SoundOutput::Offline;
-        soundFont_.clear();
+        std::lock_guard<std::mutex> lock(FMutex);
+        FMixer.StopMusic();
+        FMixer.StopSounds();
+        FMixer.SetWaveEnabled(false);
+        synth = FMixer.DetachSynth();
+        FCreated = false;
+        FOutput = TSoundOutput::Offline;
+        FSoundFont.clear();
+        ++FSynthSerial;
     }
     synth.reset();
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    cache_.clear();
+    WaitForSoundFont();
+    std::lock_guard<std::mutex> lock(FCacheMutex);
+    FCache.clear();
+    return 1;
 }
 
-bool SoundLib::Created() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return created_;
+bool TSoundLib::Created() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FCreated;
 }
 
-SoundOutput SoundLib::Output() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
+TSoundOutput TSoundLib::Output() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FOutput;
 }
 
-std::string SoundLib::SoundFontPath() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return soundFont_;
+std::string TSoundLib::SoundFontPath() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FSoundFont;
 }
 
-bool SoundLib::HasSoundFont() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return mixer_.HasSoundFont();
+bool TSoundLib::HasSoundFont() const {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FMixer.HasSoundFont();
 }
 
-bool SoundLib::PlayMusic(const std::string& path) {
+int32_t TSoundLib::PlayMusic(const AnsiString& path) {
     std::vector<uint8_t> bytes;
     const bool read = ReadSoundFile(path, kMaxSoundFileBytes, bytes);
     const bool midi = read && bytes.size() >= 4 && std::memcmp(bytes.data(), "MThd", 4) == 0;
-    WaveSoundPtr wave;
+    TWaveSoundPtr wave;
     if (read && !midi) wave = DecodeWave(bytes.data(), bytes.size());
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    if (!created_) return false;
-    if (midi && bytes.size() <= kMaxMidiFileBytes) return mixer_.PlayMidiMusic(std::move(bytes));
-    if (wave) return mixer_.PlayWaveMusic(std::move(wave));
-    mixer_.StopMusic();
-    return false;
+    if (!FCreated) return 0;
+    if (midi && bytes.size() <= kMaxMidiFileBytes) return Flag(FMixer.PlayMidiMusic(std::move(bytes)));
+    if (wave) return Flag(FMixer.PlayWaveMusic(std::move(wave)));
+    FMixer.StopMusic();
+    return 0;
 }
 
-void SoundLib::FadeInMusic(int ms) {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::FadeInMusic(int32_t ms) {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    mixer_.FadeInMusic(ms);
+    FMixer.FadeInMusic(ms);
+    return 1;
 }
 
-void SoundLib::FadeOutMusic(int ms) {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::FadeOutMusic(int32_t ms) {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    mixer_.FadeOutMusic(ms);
+    FMixer.FadeOutMusic(ms);
+    return 1;
 }
 
-void SoundLib::StopMusic() {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::StopMusic() {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    mixer_.StopMusic();
+    FMixer.StopMusic();
+    return 1;
 }
 
-void SoundLib::SetMusicVolume(int volume) {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::SetMusicVolume(int32_t volume) {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    mixer_.SetMusicVolume(volume);
+    FMixer.SetMusicVolume(volume);
+    return 1;
 }
 
-void SoundLib::SetMusicSpeed(int tempo) {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::SetMusicSpeed(int32_t tempo) {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    mixer_.SetMusicTempo(tempo);
+    FMixer.SetMusicTempo(tempo);
+    return 1;
 }
 
-void SoundLib::SetMusicPanpot(int balance) {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::SetMusicPanpot(int32_t balance) {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    mixer_.SetMusicBalance(balance);
+    FMixer.SetMusicBalance(balance);
+    return 1;
 }
 
-bool SoundLib::MusicPlaying() {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::GetMusicPlaying() {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    return mixer_.MusicPlaying();
+    return Flag(FMixer.MusicPlaying());
 }
 
-bool SoundLib::MusicLooping() {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::GetMusicLooping() {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    return mixer_.MusicLooped();
+    return Flag(FMixer.MusicLooped());
 }
 
-int SoundLib::MidiTick() {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::GetMidiTick() {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    return mixer_.MidiTick();
+    return FMixer.MidiTick();
 }
 
-WaveSoundPtr SoundLib::LoadSound(const std::string& path, bool pin) {
+TWaveSoundPtr TSoundLib::LoadSound(const std::string& path, bool pin) {
     {
-        std::lock_guard<std::mutex> lock(cacheMutex_);
-        auto it = cache_.find(path);
-        if (it != cache_.end()) {
-            it->second.lastUse = ++useCounter_;
-            if (pin) it->second.pinned = true;
-            return it->second.wave;
+        std::lock_guard<std::mutex> lock(FCacheMutex);
+        auto it = FCache.find(path);
+        if (it != FCache.end()) {
+            it->second.LastUse = ++FUseCounter;
+            if (pin) it->second.Pinned = true;
+            return it->second.Wave;
         }
     }
     std::vector<uint8_t> bytes;
     if (!ReadSoundFile(path, kMaxSoundFileBytes, bytes)) return nullptr;
-    WaveSoundPtr wave = DecodeWave(bytes.data(), bytes.size());
+    TWaveSoundPtr wave = DecodeWave(bytes.data(), bytes.size());
     if (!wave) return nullptr;
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    CacheEntry& e = cache_[path];
-    e.wave = wave;
-    e.pinned = e.pinned || pin;
-    e.lastUse = ++useCounter_;
+    std::lock_guard<std::mutex> lock(FCacheMutex);
+    TCacheEntry& e = FCache[path];
+    e.Wave = wave;
+    e.Pinned = e.Pinned || pin;
+    e.LastUse = ++FUseCounter;
     TrimCacheLocked();
     return wave;
 }
 
-void SoundLib::TrimCacheLocked() {
+void TSoundLib::TrimCacheLocked() {
     for (;;) {
         size_t bytes = 0;
-        auto oldest = cache_.end();
-        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-            if (it->second.pinned) continue;
-            bytes += it->second.wave->Bytes();
-            if (oldest == cache_.end() || it->second.lastUse < oldest->second.lastUse) oldest = it;
+        auto oldest = FCache.end();
+        for (auto it = FCache.begin(); it != FCache.end(); ++it) {
+            if (it->second.Pinned) continue;
+            bytes += it->second.Wave->Bytes();
+            if (oldest == FCache.end() || it->second.LastUse < oldest->second.LastUse) oldest = it;
         }
-        if (bytes <= kSoundCacheBytes || oldest == cache_.end()) return;
-        cache_.erase(oldest);
+        if (bytes <= kSoundCacheBytes || oldest == FCache.end()) return;
+        FCache.erase(oldest);
     }
 }
 
-bool SoundLib::PlaySound(const std::string& path, int volume, int tempo, int balance) {
+int32_t TSoundLib::PlaySoundEx(const AnsiString& path, int32_t volume, int32_t tempo,
+                               int32_t balance) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!created_ || !mixer_.WaveEnabled()) return false;
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FCreated || !FMixer.WaveEnabled()) return 0;
     }
-    WaveSoundPtr wave = LoadSound(path, false);
-    if (!wave) return false;
-    std::lock_guard<std::mutex> lock(mutex_);
+    TWaveSoundPtr wave = LoadSound(path, false);
+    if (!wave) return 0;
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    if (!mixer_.WaveEnabled()) return false;
-    mixer_.PlaySound(std::move(wave), volume, tempo, balance);
-    return true;
+    if (!FMixer.WaveEnabled()) return 0;
+    FMixer.PlaySound(std::move(wave), volume, tempo, balance);
+    return 1;
 }
 
-void SoundLib::StopSounds() {
-    std::lock_guard<std::mutex> lock(mutex_);
+int32_t TSoundLib::StopSound() {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    mixer_.StopSounds();
+    FMixer.StopSounds();
+    return 1;
 }
 
-int SoundLib::SoundsPlaying() {
-    std::lock_guard<std::mutex> lock(mutex_);
+int TSoundLib::SoundsPlaying() {
+    std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
-    return mixer_.SoundsPlaying();
+    return FMixer.SoundsPlaying();
 }
 
-bool SoundLib::ReserveSound(const std::string& path) {
+int32_t TSoundLib::ReserveSound(const AnsiString& path) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!created_ || !mixer_.WaveEnabled()) return false;
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FCreated || !FMixer.WaveEnabled()) return 0;
     }
-    return LoadSound(path, true) != nullptr;
+    return Flag(LoadSound(path, true) != nullptr);
 }
 
-void SoundLib::CancelSound(const std::string& path) {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    auto it = cache_.find(path);
-    if (it == cache_.end()) return;
-    it->second.pinned = false;
+int32_t TSoundLib::CancelSound(const AnsiString& path) {
+    std::lock_guard<std::mutex> lock(FCacheMutex);
+    auto it = FCache.find(path);
+    if (it == FCache.end()) return 1;
+    it->second.Pinned = false;
     TrimCacheLocked();
+    return 1;
 }
 
-bool SoundLib::IsReserved(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    auto it = cache_.find(path);
-    return it != cache_.end() && it->second.pinned;
+bool TSoundLib::IsReserved(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(FCacheMutex);
+    auto it = FCache.find(path);
+    return it != FCache.end() && it->second.Pinned;
 }
 
-void SoundLib::Render(float* out, int frames) {
+void TSoundLib::Render(float* out, int frames) {
     if (frames <= 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!created_ || output_ != SoundOutput::Offline) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FCreated || FOutput != TSoundOutput::Offline) {
         std::fill(out, out + 2 * size_t(frames), 0.0f);
         return;
     }
-    mixer_.Render(out, frames);
+    FMixer.Render(out, frames);
 }
 
-void SoundLib::DeviceCallback(void* self, uint8_t* stream, int len) {
-    auto* lib = static_cast<SoundLib*>(self);
-    const int frames = len / int(2 * sizeof(float));
-    std::lock_guard<std::mutex> lock(lib->mutex_);
-    lib->mixer_.Render(reinterpret_cast<float*>(stream), frames);
+void TSoundLib::DeviceCallback(float* out, int32_t frames) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FMixer.Render(out, frames);
 }
 
-void SoundLib::CatchUpLocked() {
-    if (!created_ || output_ != SoundOutput::Silent) return;
-    const uint64_t now = options_.clockMs();
-    if (now < silentStartMs_) {
-        // A clock that went back: start counting again from here.
-        silentStartMs_ = now;
-        silentFrames_ = 0;
+void TSoundLib::CatchUpLocked() {
+    if (!FCreated || FOutput != TSoundOutput::Silent) return;
+    const int64_t now = Platform().Milliseconds();
+    if (now < FSilentStartMs) {
+        // A clock that went back (another platform): start counting again.
+        StartSilentLocked();
         return;
     }
-    const uint64_t target = (now - silentStartMs_) * uint64_t(mixer_.SampleRate()) / 1000;
-    if (target <= silentFrames_) return;
-    const uint64_t maxFrames = kMaxCatchUpMs * uint64_t(mixer_.SampleRate()) / 1000;
-    if (target - silentFrames_ > maxFrames) silentFrames_ = target - maxFrames;
-    scratch_.resize(2 * 1024);
-    while (silentFrames_ < target) {
-        const int n = static_cast<int>(std::min<uint64_t>(1024, target - silentFrames_));
-        mixer_.Render(scratch_.data(), n);
-        silentFrames_ += uint64_t(n);
+    const uint64_t target = uint64_t(now - FSilentStartMs) * uint64_t(FMixer.SampleRate()) / 1000;
+    if (target <= FSilentFrames) return;
+    const uint64_t maxFrames = kMaxCatchUpMs * uint64_t(FMixer.SampleRate()) / 1000;
+    if (target - FSilentFrames > maxFrames) FSilentFrames = target - maxFrames;
+    FScratch.resize(2 * 1024);
+    while (FSilentFrames < target) {
+        const int n = static_cast<int>(std::min<uint64_t>(1024, target - FSilentFrames));
+        FMixer.Render(FScratch.data(), n);
+        FSilentFrames += uint64_t(n);
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/SoundMixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -47,7 +48,7 @@ const uint8_t* CutChunkSizes(const uint8_t* data, size_t size, std::vector<uint8
 
 }  // namespace
 
-WaveSoundPtr DecodeWave(const uint8_t* data, size_t size) {
+TWaveSoundPtr DecodeWave(const uint8_t* data, size_t size) {
     if (data == nullptr || size < 12 || size > size_t(INT32_MAX)) return nullptr;
     if (std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return nullptr;
     std::vector<uint8_t> copy;
@@ -74,11 +75,11 @@ WaveSoundPtr DecodeWave(const uint8_t* data, size_t size) {
     cvt.len = static_cast<int>(len);
     if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return nullptr;
     const size_t outLen = cvt.needed ? size_t(cvt.len_cvt) : size_t(len);
-    auto wave = std::make_shared<WaveSound>();
-    wave->rate = wav.freq;
-    wave->samples.resize(outLen / (2 * sizeof(int16_t)) * 2);
-    if (wave->samples.empty()) return nullptr;
-    std::memcpy(wave->samples.data(), work.data(), wave->samples.size() * sizeof(int16_t));
+    auto wave = std::make_shared<TWaveSound>();
+    wave->Rate = wav.freq;
+    wave->Samples.resize(outLen / (2 * sizeof(int16_t)) * 2);
+    if (wave->Samples.empty()) return nullptr;
+    std::memcpy(wave->Samples.data(), work.data(), wave->Samples.size() * sizeof(int16_t));
     return wave;
 }
 
@@ -101,119 +102,212 @@ double TempoRatio(int tempo) {
 
 // ---- The synthesiser ------------------------------------------------------------
 
-class MidiSynth {
+namespace {
+
+// The sound font loader converts samples on a team of OpenMP threads that
+// spin for a while after it; a loader thread of our own asks for a team of
+// one. The OpenMP run-time comes with the synthesiser, so it is looked up
+// rather than linked.
+void LoadOnThisThreadOnly() {
+    using SetThreads = void (*)(int);
+    static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    if (set != nullptr) set(1);
+}
+
+fluid_settings_t* NewSettings(int rate) {
+    fluid_settings_t* settings = new_fluid_settings();
+    if (settings == nullptr) return nullptr;
+    fluid_settings_setnum(settings, "synth.sample-rate", rate);
+    fluid_settings_setnum(settings, "synth.gain", 0.4);
+    fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    fluid_settings_setstr(settings, "player.timing-source", "sample");
+    fluid_settings_setint(settings, "player.reset-synth", 1);
+    return settings;
+}
+
+// A file player on a synthesiser, looping for ever.
+fluid_player_t* StartPlayer(fluid_synth_t* synth, const std::vector<uint8_t>& file, double tempo,
+                            handle_midi_tick_func_t onTick, void* data) {
+    fluid_player_t* player = new_fluid_player(synth);
+    if (player == nullptr) return nullptr;
+    // The player copies the bytes; it parses them on its first step.
+    bool ok = fluid_player_add_mem(player, file.data(), file.size()) == FLUID_OK &&
+              fluid_player_set_loop(player, -1) == FLUID_OK;
+    if (ok && onTick != nullptr)
+        ok = fluid_player_set_tick_callback(player, onTick, data) == FLUID_OK;
+    if (ok) ok = fluid_player_set_tempo(player, FLUID_PLAYER_TEMPO_INTERNAL, tempo) == FLUID_OK;
+    if (ok) ok = fluid_player_play(player) == FLUID_OK;
+    if (!ok) {
+        fluid_player_stop(player);
+        delete_fluid_player(player);
+        return nullptr;
+    }
+    return player;
+}
+
+void StopPlayer(fluid_synth_t* synth, fluid_player_t*& player) {
+    if (player == nullptr) return;
+    fluid_player_stop(player);
+    delete_fluid_player(player);
+    player = nullptr;
+    fluid_synth_all_sounds_off(synth, -1);
+    fluid_synth_system_reset(synth);
+}
+
+}  // namespace
+
+class TMidiVoice {
   public:
-    MidiSynth(int rate, const std::string& soundFont) {
-        settings_ = new_fluid_settings();
-        if (settings_ == nullptr) return;
-        fluid_settings_setnum(settings_, "synth.sample-rate", rate);
-        fluid_settings_setnum(settings_, "synth.gain", 0.4);
-        fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
-        fluid_settings_setint(settings_, "synth.lock-memory", 0);
-        fluid_settings_setstr(settings_, "player.timing-source", "sample");
-        fluid_settings_setint(settings_, "player.reset-synth", 1);
-        synth_ = new_fluid_synth(settings_);
-        probe_ = new_fluid_synth(settings_);
-        if (probe_ == nullptr && synth_ != nullptr) {
-            delete_fluid_synth(synth_);
-            synth_ = nullptr;
-        }
-        if (synth_ != nullptr && !soundFont.empty())
-            hasSoundFont_ = fluid_synth_sfload(synth_, soundFont.c_str(), 1) != FLUID_FAILED;
+    TMidiVoice(int rate, const std::string& soundFont) {
+        FSettings = NewSettings(rate);
+        if (FSettings != nullptr) FSynth = new_fluid_synth(FSettings);
+        if (FSynth != nullptr && !soundFont.empty())
+            FLoaded = fluid_synth_sfload(FSynth, soundFont.c_str(), 1) != FLUID_FAILED;
     }
-    ~MidiSynth() {
+    ~TMidiVoice() {
         Stop();
-        if (synth_) delete_fluid_synth(synth_);
-        if (probe_) delete_fluid_synth(probe_);
-        if (settings_) delete_fluid_settings(settings_);
+        if (FSynth) delete_fluid_synth(FSynth);
+        if (FSettings) delete_fluid_settings(FSettings);
     }
-    MidiSynth(const MidiSynth&) = delete;
-    MidiSynth& operator=(const MidiSynth&) = delete;
+    TMidiVoice(const TMidiVoice&) = delete;
+    TMidiVoice& operator=(const TMidiVoice&) = delete;
 
-    bool Ok() const { return synth_ != nullptr; }
-    bool HasSoundFont() const { return hasSoundFont_; }
+    bool Loaded() const { return FLoaded; }
 
-    // The player's own reading of the file, once through on a synthesiser of
-    // its own: a file it cannot read, or reads as lasting no time, would
-    // have the looping player start it over without end inside one step.
+    // Joins the music at `tick`: the player goes there without sounding the
+    // notes on the way, but with every other event (programs, controllers).
+    void Join(const std::vector<uint8_t>& file, double tempo, int tick) {
+        Stop();
+        FPlayer = StartPlayer(FSynth, file, tempo, nullptr, nullptr);
+        if (FPlayer != nullptr && tick > 0) fluid_player_seek(FPlayer, tick);
+    }
+    void Stop() { StopPlayer(FSynth, FPlayer); }
+    void SetTempo(double ratio) {
+        if (FPlayer) fluid_player_set_tempo(FPlayer, FLUID_PLAYER_TEMPO_INTERNAL, ratio);
+    }
+    void Write(float* l, float* r, int frames) {
+        fluid_synth_write_float(FSynth, frames, l, 0, 1, r, 0, 1);
+    }
+
+  private:
+    fluid_settings_t* FSettings = nullptr;
+    fluid_synth_t* FSynth = nullptr;
+    fluid_player_t* FPlayer = nullptr;
+    bool FLoaded = false;
+};
+
+class TMidiSynth {
+  public:
+    explicit TMidiSynth(int rate) : FScratch(2 * 256) {
+        FSettings = NewSettings(rate);
+        if (FSettings == nullptr) return;
+        // It only keeps the time: nothing of it is heard.
+        fluid_settings_setint(FSettings, "synth.reverb.active", 0);
+        fluid_settings_setint(FSettings, "synth.chorus.active", 0);
+        FSynth = new_fluid_synth(FSettings);
+    }
+    ~TMidiSynth() {
+        Stop();
+        FVoice.reset();
+        if (FSynth) delete_fluid_synth(FSynth);
+        if (FSettings) delete_fluid_settings(FSettings);
+    }
+    TMidiSynth(const TMidiSynth&) = delete;
+    TMidiSynth& operator=(const TMidiSynth&) = delete;
+
+    bool Ok() const { return FSynth != nullptr; }
+    bool HasSoundFont() const { return FVoice != nullptr; }
+
+    bool AttachVoice(TMidiVoicePtr voice) {
+        if (FVoice || !voice) return false;
+        FVoice = std::move(voice);
+        if (FPlayer != nullptr) FVoice->Join(FFile, FTempo, Tick());
+        return true;
+    }
+
+    // The player's own reading of the file, once through: a file it cannot
+    // read, or reads as lasting no time, would have the looping player
+    // start it over without end inside one step.
     bool Probe(const std::vector<uint8_t>& file) {
-        fluid_player_t* p = new_fluid_player(probe_);
+        fluid_player_t* p = new_fluid_player(FSynth);
         if (p == nullptr) return false;
         bool ok = fluid_player_add_mem(p, file.data(), file.size()) == FLUID_OK &&
                   fluid_player_set_loop(p, 1) == FLUID_OK && fluid_player_play(p) == FLUID_OK;
         if (ok) {
             float l[64], r[64];
-            fluid_synth_write_float(probe_, 64, l, 0, 1, r, 0, 1);
+            fluid_synth_write_float(FSynth, 64, l, 0, 1, r, 0, 1);
             ok = fluid_player_get_status(p) == FLUID_PLAYER_PLAYING &&
                  fluid_player_get_total_ticks(p) > 0;
         }
         fluid_player_stop(p);
         delete_fluid_player(p);
-        fluid_synth_system_reset(probe_);
+        fluid_synth_system_reset(FSynth);
         return ok;
     }
 
-    bool Play(const std::vector<uint8_t>& file, double tempo) {
+    bool Play(std::vector<uint8_t> file, double tempo) {
         Stop();
         if (!Probe(file)) return false;
-        player_ = new_fluid_player(synth_);
-        if (player_ == nullptr) return false;
-        lastTick_ = 0;
-        looped_ = false;
-        // The player copies the bytes; it parses them on its first step.
-        if (fluid_player_add_mem(player_, file.data(), file.size()) != FLUID_OK ||
-            fluid_player_set_loop(player_, -1) != FLUID_OK ||
-            fluid_player_set_tick_callback(player_, &MidiSynth::OnTick, this) != FLUID_OK) {
-            Stop();
-            return false;
-        }
-        SetTempo(tempo);
-        if (fluid_player_play(player_) != FLUID_OK) {
-            Stop();
-            return false;
-        }
+        FLastTick = 0;
+        FLooped = false;
+        FTempo = tempo;
+        FPlayer = StartPlayer(FSynth, file, tempo, &TMidiSynth::OnTick, this);
+        if (FPlayer == nullptr) return false;
+        FFile = std::move(file);
+        if (FVoice) FVoice->Join(FFile, FTempo, 0);
         return true;
     }
     void Stop() {
-        if (player_ == nullptr) return;
-        fluid_player_stop(player_);
-        delete_fluid_player(player_);
-        player_ = nullptr;
-        fluid_synth_all_sounds_off(synth_, -1);
-        fluid_synth_system_reset(synth_);
+        StopPlayer(FSynth, FPlayer);
+        if (FVoice) FVoice->Stop();
+        FFile.clear();
     }
     void SetTempo(double ratio) {
-        if (player_) fluid_player_set_tempo(player_, FLUID_PLAYER_TEMPO_INTERNAL, ratio);
+        FTempo = ratio;
+        if (FPlayer) fluid_player_set_tempo(FPlayer, FLUID_PLAYER_TEMPO_INTERNAL, ratio);
+        if (FVoice) FVoice->SetTempo(ratio);
     }
     bool Playing() const {
-        return player_ != nullptr && fluid_player_get_status(player_) == FLUID_PLAYER_PLAYING;
+        return FPlayer != nullptr && fluid_player_get_status(FPlayer) == FLUID_PLAYER_PLAYING;
     }
-    int Tick() const { return player_ ? std::max(0, fluid_player_get_current_tick(player_)) : 0; }
-    bool Looped() const { return looped_; }
+    int Tick() const { return FPlayer ? std::max(0, fluid_player_get_current_tick(FPlayer)) : 0; }
+    bool Looped() const { return FLooped; }
+    // At most 256 frames.
     void Write(float* l, float* r, int frames) {
-        fluid_synth_write_float(synth_, frames, l, 0, 1, r, 0, 1);
+        fluid_synth_write_float(FSynth, frames, FScratch.data(), 0, 1, FScratch.data() + 256, 0, 1);
+        if (FVoice) {
+            FVoice->Write(l, r, frames);
+        } else {
+            std::fill(l, l + frames, 0.0f);
+            std::fill(r, r + frames, 0.0f);
+        }
     }
 
   private:
     // Called by the player from inside Write whenever its tick moves; the
     // tick runs backwards only when the file starts over.
     static int OnTick(void* data, int tick) {
-        auto* self = static_cast<MidiSynth*>(data);
-        if (tick < self->lastTick_) self->looped_ = true;
-        self->lastTick_ = tick;
+        auto* self = static_cast<TMidiSynth*>(data);
+        if (tick < self->FLastTick) self->FLooped = true;
+        self->FLastTick = tick;
         return FLUID_OK;
     }
 
-    fluid_settings_t* settings_ = nullptr;
-    fluid_synth_t* synth_ = nullptr;
-    fluid_synth_t* probe_ = nullptr;  // no sound font: only reads files
-    fluid_player_t* player_ = nullptr;
-    bool hasSoundFont_ = false;
-    int lastTick_ = 0;
-    bool looped_ = false;
+    fluid_settings_t* FSettings = nullptr;
+    fluid_synth_t* FSynth = nullptr;
+    fluid_player_t* FPlayer = nullptr;
+    std::vector<uint8_t> FFile;  // the music playing, for a voice that joins it
+    double FTempo = 1.0;
+    int FLastTick = 0;
+    bool FLooped = false;
+    std::vector<float> FScratch;
+    TMidiVoicePtr FVoice;
 };
 
-MidiSynthPtr SoundMixer::MakeMidiSynth(int sampleRate, const std::string& soundFont) {
+namespace {
+void QuietSynthesiser() {
     static std::once_flag quiet;
     std::call_once(quiet, [] {
         // The synthesiser reports every oddity of a game's MIDI files on
@@ -221,21 +315,39 @@ MidiSynthPtr SoundMixer::MakeMidiSynth(int sampleRate, const std::string& soundF
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
     });
-    MidiSynthPtr synth(new MidiSynth(sampleRate, soundFont));
+}
+}  // namespace
+
+TMidiSynthPtr TSoundMixer::MakeMidiSynth(int sampleRate) {
+    QuietSynthesiser();
+    TMidiSynthPtr synth(new TMidiSynth(std::clamp(sampleRate, 8000, 192000)));
     if (!synth->Ok()) return nullptr;
     return synth;
 }
 
-void MidiSynthDeleter::operator()(MidiSynth* synth) const {
+TMidiVoicePtr TSoundMixer::LoadMidiVoice(int sampleRate, const std::string& soundFont) {
+    if (soundFont.empty()) return nullptr;
+    QuietSynthesiser();
+    LoadOnThisThreadOnly();
+    TMidiVoicePtr voice(new TMidiVoice(std::clamp(sampleRate, 8000, 192000), soundFont));
+    if (!voice->Loaded()) return nullptr;
+    return voice;
+}
+
+void TMidiSynthDeleter::operator()(TMidiSynth* synth) const {
     delete synth;
 }
 
-bool MidiSynthHasSoundFont(const MidiSynth& synth) {
-    return synth.HasSoundFont();
+void TMidiVoiceDeleter::operator()(TMidiVoice* voice) const {
+    delete voice;
 }
 
-bool SoundMixer::HasSoundFont() const {
-    return synth_ && synth_->HasSoundFont();
+bool TSoundMixer::HasSoundFont() const {
+    return FSynth && FSynth->HasSoundFont();
+}
+
+bool TSoundMixer::AttachVoice(TMidiVoicePtr voice) {
+    return FSynth && FSynth->AttachVoice(std::move(voice));
 }
 
 // ---- The mixer ----------------------------------------------------------------
@@ -245,137 +357,137 @@ constexpr int kBlockFrames = 256;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 }  // namespace
 
-SoundMixer::SoundMixer(int sampleRate)
-    : rate_(std::clamp(sampleRate, 8000, 192000)), midiL_(kBlockFrames), midiR_(kBlockFrames) {}
+TSoundMixer::TSoundMixer(int sampleRate)
+    : FRate(std::clamp(sampleRate, 8000, 192000)), FMidiL(kBlockFrames), FMidiR(kBlockFrames) {}
 
-SoundMixer::~SoundMixer() = default;
+TSoundMixer::~TSoundMixer() = default;
 
-void SoundMixer::AttachSynth(MidiSynthPtr synth) {
-    if (music_ == MusicKind::Midi) EndMusic();
-    synth_ = std::move(synth);
+void TSoundMixer::AttachSynth(TMidiSynthPtr synth) {
+    if (FMusic == TMusicKind::Midi) EndMusic();
+    FSynth = std::move(synth);
 }
 
-MidiSynthPtr SoundMixer::DetachSynth() {
-    if (music_ == MusicKind::Midi) EndMusic();
-    return std::move(synth_);
+TMidiSynthPtr TSoundMixer::DetachSynth() {
+    if (FMusic == TMusicKind::Midi) EndMusic();
+    return std::move(FSynth);
 }
 
-void SoundMixer::SetWaveEnabled(bool enabled) {
-    waveEnabled_ = enabled;
+void TSoundMixer::SetWaveEnabled(bool enabled) {
+    FWaveEnabled = enabled;
     if (!enabled) {
-        if (music_ == MusicKind::Wave) EndMusic();
-        voices_.clear();
+        if (FMusic == TMusicKind::Wave) EndMusic();
+        FVoices.clear();
     }
 }
 
-double SoundMixer::WaveStep(const WaveSound& w, int tempo) const {
-    return static_cast<double>(w.rate) / rate_ * TempoRatio(tempo);
+double TSoundMixer::WaveStep(const TWaveSound& w, int tempo) const {
+    return static_cast<double>(w.Rate) / FRate * TempoRatio(tempo);
 }
 
-bool SoundMixer::PlayWaveMusic(WaveSoundPtr wave) {
+bool TSoundMixer::PlayWaveMusic(TWaveSoundPtr wave) {
     EndMusic();
-    if (!waveEnabled_ || !wave || wave->FrameCount() == 0) return false;
-    musicWave_ = Voice{};
-    musicWave_.wave = std::move(wave);
-    musicWave_.step = WaveStep(*musicWave_.wave, musicTempo_);
-    music_ = MusicKind::Wave;
+    if (!FWaveEnabled || !wave || wave->FrameCount() == 0) return false;
+    FMusicWave = TVoice{};
+    FMusicWave.Wave = std::move(wave);
+    FMusicWave.Step = WaveStep(*FMusicWave.Wave, FMusicTempo);
+    FMusic = TMusicKind::Wave;
     return true;
 }
 
-bool SoundMixer::PlayMidiMusic(std::vector<uint8_t> file) {
+bool TSoundMixer::PlayMidiMusic(std::vector<uint8_t> file) {
     EndMusic();
-    if (!synth_) return false;
-    MidiFileInfo info;
+    if (!FSynth) return false;
+    TMidiFileInfo info;
     // A file that takes no time would have the looping player start it over
     // without end inside one step.
-    if (!ParseMidiFile(file.data(), file.size(), &info) || info.endTick == 0 ||
-        info.durationMicros < 1000)
+    if (!ParseMidiFile(file.data(), file.size(), &info) || info.EndTick == 0 ||
+        info.DurationMicros < 1000)
         return false;
-    if (!synth_->Play(file, TempoRatio(musicTempo_))) return false;
-    music_ = MusicKind::Midi;
+    if (!FSynth->Play(std::move(file), TempoRatio(FMusicTempo))) return false;
+    FMusic = TMusicKind::Midi;
     return true;
 }
 
-void SoundMixer::EndMusic() {
-    if (music_ == MusicKind::Midi && synth_) synth_->Stop();
-    musicWave_ = Voice{};
-    music_ = MusicKind::None;
-    looped_ = false;
-    fade_ = 1.0;
-    fadeStep_ = 0.0;
+void TSoundMixer::EndMusic() {
+    if (FMusic == TMusicKind::Midi && FSynth) FSynth->Stop();
+    FMusicWave = TVoice{};
+    FMusic = TMusicKind::None;
+    FLooped = false;
+    FFade = 1.0;
+    FFadeStep = 0.0;
 }
 
-void SoundMixer::StopMusic() {
+void TSoundMixer::StopMusic() {
     EndMusic();
 }
 
-void SoundMixer::FadeInMusic(int ms) {
-    if (music_ == MusicKind::None) return;
+void TSoundMixer::FadeInMusic(int ms) {
+    if (FMusic == TMusicKind::None) return;
     if (ms <= 0) {
-        fade_ = 1.0;
-        fadeStep_ = 0.0;
+        FFade = 1.0;
+        FFadeStep = 0.0;
         return;
     }
-    fade_ = 0.0;
-    fadeStep_ = 1000.0 / (double(ms) * rate_);
+    FFade = 0.0;
+    FFadeStep = 1000.0 / (double(ms) * FRate);
 }
 
-void SoundMixer::FadeOutMusic(int ms) {
-    if (music_ == MusicKind::None) return;
+void TSoundMixer::FadeOutMusic(int ms) {
+    if (FMusic == TMusicKind::None) return;
     if (ms <= 0) {
         EndMusic();
         return;
     }
-    fadeStep_ = -1000.0 / (double(ms) * rate_);
+    FFadeStep = -1000.0 / (double(ms) * FRate);
 }
 
-void SoundMixer::SetMusicVolume(int volume) {
-    musicVolume_ = volume;
+void TSoundMixer::SetMusicVolume(int volume) {
+    FMusicVolume = volume;
 }
 
-void SoundMixer::SetMusicTempo(int tempo) {
-    musicTempo_ = tempo;
+void TSoundMixer::SetMusicTempo(int tempo) {
+    FMusicTempo = tempo;
     ApplyMusicTempo();
 }
 
-void SoundMixer::ApplyMusicTempo() {
-    if (music_ == MusicKind::Wave) musicWave_.step = WaveStep(*musicWave_.wave, musicTempo_);
-    if (music_ == MusicKind::Midi) synth_->SetTempo(TempoRatio(musicTempo_));
+void TSoundMixer::ApplyMusicTempo() {
+    if (FMusic == TMusicKind::Wave) FMusicWave.Step = WaveStep(*FMusicWave.Wave, FMusicTempo);
+    if (FMusic == TMusicKind::Midi) FSynth->SetTempo(TempoRatio(FMusicTempo));
 }
 
-void SoundMixer::SetMusicBalance(int balance) {
-    musicBalance_ = balance;
+void TSoundMixer::SetMusicBalance(int balance) {
+    FMusicBalance = balance;
 }
 
-int SoundMixer::MidiTick() const {
-    return music_ == MusicKind::Midi ? synth_->Tick() : 0;
+int TSoundMixer::MidiTick() const {
+    return FMusic == TMusicKind::Midi ? FSynth->Tick() : 0;
 }
 
-void SoundMixer::PlaySound(WaveSoundPtr wave, int volume, int tempo, int balance) {
-    if (!waveEnabled_ || !wave || wave->FrameCount() == 0) return;
-    Voice v;
-    v.step = WaveStep(*wave, tempo);
-    v.wave = std::move(wave);
-    BalanceGains(balance, v.left, v.right);
+void TSoundMixer::PlaySound(TWaveSoundPtr wave, int volume, int tempo, int balance) {
+    if (!FWaveEnabled || !wave || wave->FrameCount() == 0) return;
+    TVoice v;
+    v.Step = WaveStep(*wave, tempo);
+    v.Wave = std::move(wave);
+    BalanceGains(balance, v.Left, v.Right);
     const float g = VolumeGain(volume);
-    v.left *= g;
-    v.right *= g;
-    v.serial = nextSerial_++;
-    if (static_cast<int>(voices_.size()) >= kMaxSoundVoices) {
+    v.Left *= g;
+    v.Right *= g;
+    v.Serial = FNextSerial++;
+    if (static_cast<int>(FVoices.size()) >= kMaxSoundVoices) {
         auto oldest =
-            std::min_element(voices_.begin(), voices_.end(),
-                             [](const Voice& a, const Voice& b) { return a.serial < b.serial; });
+            std::min_element(FVoices.begin(), FVoices.end(),
+                             [](const TVoice& a, const TVoice& b) { return a.Serial < b.Serial; });
         *oldest = std::move(v);
     } else {
-        voices_.push_back(std::move(v));
+        FVoices.push_back(std::move(v));
     }
 }
 
-void SoundMixer::StopSounds() {
-    voices_.clear();
+void TSoundMixer::StopSounds() {
+    FVoices.clear();
 }
 
-void SoundMixer::Render(float* out, int frames) {
+void TSoundMixer::Render(float* out, int frames) {
     while (frames > 0) {
         const int n = std::min(frames, kBlockFrames);
         RenderBlock(out, n);
@@ -388,11 +500,11 @@ namespace {
 
 // One frame of a wave at a fractional position, linearly interpolated; the
 // frame after the last is the first when looping, else silence.
-inline void SampleAt(const WaveSound& w, double pos, bool loop, float& l, float& r) {
+inline void SampleAt(const TWaveSound& w, double pos, bool loop, float& l, float& r) {
     const size_t count = w.FrameCount();
     const size_t i = static_cast<size_t>(pos);
     const float t = static_cast<float>(pos - static_cast<double>(i));
-    const int16_t* s = w.samples.data();
+    const int16_t* s = w.Samples.data();
     const float l0 = s[2 * i], r0 = s[2 * i + 1];
     float l1 = 0, r1 = 0;
     if (i + 1 < count) {
@@ -408,67 +520,67 @@ inline void SampleAt(const WaveSound& w, double pos, bool loop, float& l, float&
 
 }  // namespace
 
-void SoundMixer::RenderBlock(float* out, int frames) {
+void TSoundMixer::RenderBlock(float* out, int frames) {
     std::fill(out, out + 2 * frames, 0.0f);
 
-    if (music_ != MusicKind::None) {
+    if (FMusic != TMusicKind::None) {
         float balL, balR;
-        BalanceGains(musicBalance_, balL, balR);
-        const float vol = VolumeGain(musicVolume_);
+        BalanceGains(FMusicBalance, balL, balR);
+        const float vol = VolumeGain(FMusicVolume);
         bool faded = false;
-        if (music_ == MusicKind::Midi) synth_->Write(midiL_.data(), midiR_.data(), frames);
-        const WaveSound* w = musicWave_.wave.get();
+        if (FMusic == TMusicKind::Midi) FSynth->Write(FMidiL.data(), FMidiR.data(), frames);
+        const TWaveSound* w = FMusicWave.Wave.get();
         for (int f = 0; f < frames; ++f) {
             float l, r;
-            if (music_ == MusicKind::Midi) {
-                l = midiL_[f];
-                r = midiR_[f];
+            if (FMusic == TMusicKind::Midi) {
+                l = FMidiL[f];
+                r = FMidiR[f];
             } else {
-                SampleAt(*w, musicWave_.pos, true, l, r);
-                musicWave_.pos += musicWave_.step;
+                SampleAt(*w, FMusicWave.Pos, true, l, r);
+                FMusicWave.Pos += FMusicWave.Step;
                 const double count = static_cast<double>(w->FrameCount());
-                if (musicWave_.pos >= count) {
-                    musicWave_.pos = std::fmod(musicWave_.pos, count);
-                    looped_ = true;
+                if (FMusicWave.Pos >= count) {
+                    FMusicWave.Pos = std::fmod(FMusicWave.Pos, count);
+                    FLooped = true;
                 }
             }
-            const float g = vol * static_cast<float>(fade_);
+            const float g = vol * static_cast<float>(FFade);
             out[2 * f] += l * g * balL;
             out[2 * f + 1] += r * g * balR;
-            if (fadeStep_ != 0.0) {
-                fade_ += fadeStep_;
-                if (fade_ >= 1.0) {
-                    fade_ = 1.0;
-                    fadeStep_ = 0.0;
-                } else if (fade_ <= 0.0) {
-                    fade_ = 0.0;
+            if (FFadeStep != 0.0) {
+                FFade += FFadeStep;
+                if (FFade >= 1.0) {
+                    FFade = 1.0;
+                    FFadeStep = 0.0;
+                } else if (FFade <= 0.0) {
+                    FFade = 0.0;
                     faded = true;
                     break;
                 }
             }
         }
-        if (music_ == MusicKind::Midi) {
-            if (synth_->Looped()) looped_ = true;
-            if (!synth_->Playing()) faded = true;
+        if (FMusic == TMusicKind::Midi) {
+            if (FSynth->Looped()) FLooped = true;
+            if (!FSynth->Playing()) faded = true;
         }
         if (faded) EndMusic();
     }
 
-    for (size_t i = 0; i < voices_.size();) {
-        Voice& v = voices_[i];
-        const WaveSound& w = *v.wave;
+    for (size_t i = 0; i < FVoices.size();) {
+        TVoice& v = FVoices[i];
+        const TWaveSound& w = *v.Wave;
         const double count = static_cast<double>(w.FrameCount());
         int f = 0;
-        for (; f < frames && v.pos < count; ++f) {
+        for (; f < frames && v.Pos < count; ++f) {
             float l, r;
-            SampleAt(w, v.pos, false, l, r);
-            out[2 * f] += l * v.left;
-            out[2 * f + 1] += r * v.right;
-            v.pos += v.step;
+            SampleAt(w, v.Pos, false, l, r);
+            out[2 * f] += l * v.Left;
+            out[2 * f + 1] += r * v.Right;
+            v.Pos += v.Step;
         }
-        if (v.pos >= count) {
-            voices_[i] = std::move(voices_.back());
-            voices_.pop_back();
+        if (v.Pos >= count) {
+            FVoices[i] = std::move(FVoices.back());
+            FVoices.pop_back();
         } else {
             ++i;
         }

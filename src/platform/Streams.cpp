@@ -49,85 +49,85 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 // ---- TMemoryStream
 
 TMemoryStream::TMemoryStream(const void* bytes, size_t size)
-    : data_(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size) {}
+    : FData(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size) {}
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-    if (count <= 0 || pos_ >= Size()) return 0;
-    int64_t n = std::min(count, Size() - pos_);
-    std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
-    pos_ += n;
+    if (count <= 0 || FPosition >= Size()) return 0;
+    int64_t n = std::min(count, Size() - FPosition);
+    std::memcpy(buffer, FData.data() + FPosition, static_cast<size_t>(n));
+    FPosition += n;
     return n;
 }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
-    if (pos_ + count > Size()) data_.resize(static_cast<size_t>(pos_ + count));
-    std::memcpy(data_.data() + pos_, buffer, static_cast<size_t>(count));
-    pos_ += count;
+    if (FPosition + count > Size()) FData.resize(static_cast<size_t>(FPosition + count));
+    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    FPosition += count;
     return count;
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == TSeekOrigin::soBeginning ? 0
-                   : origin == TSeekOrigin::soCurrent ? pos_
+                   : origin == TSeekOrigin::soCurrent ? FPosition
                                                       : Size();
     int64_t p = base + offset;
     if (p < 0) p = 0;
-    pos_ = p;
-    return pos_;
+    FPosition = p;
+    return FPosition;
 }
 
 void TMemoryStream::SetSize(int64_t newSize) {
     if (newSize < 0) newSize = 0;
-    data_.resize(static_cast<size_t>(newSize));
-    if (pos_ > newSize) pos_ = newSize;
+    FData.resize(static_cast<size_t>(newSize));
+    if (FPosition > newSize) FPosition = newSize;
 }
 
 const uint8_t* TMemoryStream::DirectBytes(int64_t count) {
-    if (count < 0 || pos_ > Size() || count > Size() - pos_) return nullptr;
-    return data_.data() + pos_;
+    if (count < 0 || FPosition > Size() || count > Size() - FPosition) return nullptr;
+    return FData.data() + FPosition;
 }
 
 void TMemoryStream::Clear() {
-    data_.clear();
-    pos_ = 0;
+    FData.clear();
+    FPosition = 0;
 }
 
 void TMemoryStream::LoadFromFile(const std::string& path) {
     TFileStream f(path, TFileMode::fmOpenRead);
     int64_t n = f.Size();
-    data_.resize(static_cast<size_t>(n));
-    f.ReadBuffer(data_.data(), n);
-    pos_ = 0;
+    FData.resize(static_cast<size_t>(n));
+    f.ReadBuffer(FData.data(), n);
+    FPosition = 0;
 }
 
 void TMemoryStream::SaveToFile(const std::string& path) {
     TFileStream f(path, TFileMode::fmCreate);
-    f.WriteBuffer(data_.data(), Size());
+    f.WriteBuffer(FData.data(), Size());
 }
 
 // ---- TBytesStream
 
 int64_t TBytesStream::Read(void* buffer, int64_t count) {
-    if (count <= 0 || pos_ >= size_) return 0;
-    int64_t n = std::min(count, size_ - pos_);
-    std::memcpy(buffer, data_ + pos_, static_cast<size_t>(n));
-    pos_ += n;
+    if (count <= 0 || FPosition >= FSize) return 0;
+    int64_t n = std::min(count, FSize - FPosition);
+    std::memcpy(buffer, FData + FPosition, static_cast<size_t>(n));
+    FPosition += n;
     return n;
 }
 
 int64_t TBytesStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = origin == TSeekOrigin::soBeginning ? 0
-                   : origin == TSeekOrigin::soCurrent ? pos_
-                                                      : size_;
+                   : origin == TSeekOrigin::soCurrent ? FPosition
+                                                      : FSize;
     int64_t p = base + offset;
-    pos_ = p < 0 ? 0 : p;
-    return pos_;
+    FPosition = p < 0 ? 0 : p;
+    return FPosition;
 }
 
 const uint8_t* TBytesStream::DirectBytes(int64_t count) {
-    if (count < 0 || pos_ > size_ || count > size_ - pos_) return nullptr;
-    return data_ + pos_;
+    if (count < 0 || FPosition > FSize || count > FSize - FPosition) return nullptr;
+    return FData + FPosition;
 }
 
 // ---- TFileStream
@@ -135,34 +135,34 @@ const uint8_t* TBytesStream::DirectBytes(int64_t count) {
 TFileStream::TFileStream(const std::string& path, TFileMode mode) {
     switch (mode) {
         case TFileMode::fmOpenRead:
-            fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
             break;
         case TFileMode::fmOpenReadWrite:
-            fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            FHandle = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
             break;
         case TFileMode::fmCreate:
-            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd_ < 0) throw EFCreateError(path);
+            FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (FHandle < 0) throw EFCreateError(path);
             return;
     }
-    if (fd_ < 0) throw EFOpenError(path);
+    if (FHandle < 0) throw EFOpenError(path);
     struct stat st;
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::fstat(FHandle, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(FHandle);
+        FHandle = -1;
         throw EFOpenError(path);
     }
 }
 
 TFileStream::~TFileStream() {
-    if (fd_ >= 0) ::close(fd_);
+    if (FHandle >= 0) ::close(FHandle);
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
     int64_t done = 0;
     auto* p = static_cast<uint8_t*>(buffer);
     while (done < count) {
-        ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
+        ssize_t n = ::read(FHandle, p + done, static_cast<size_t>(count - done));
         if (n <= 0) break;
         done += n;
     }
@@ -173,7 +173,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     int64_t done = 0;
     auto* p = static_cast<const uint8_t*>(buffer);
     while (done < count) {
-        ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+        ssize_t n = ::write(FHandle, p + done, static_cast<size_t>(count - done));
         if (n <= 0) break;
         done += n;
     }
@@ -184,17 +184,17 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
                  : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                     : SEEK_END;
-    off_t r = ::lseek(fd_, offset, whence);
-    if (r < 0) r = ::lseek(fd_, 0, SEEK_SET);
+    off_t r = ::lseek(FHandle, offset, whence);
+    if (r < 0) r = ::lseek(FHandle, 0, SEEK_SET);
     return r;
 }
 
 int64_t TFileStream::Size() {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return 0;
+    if (::fstat(FHandle, &st) != 0) return 0;
     return st.st_size;
 }
 
 void TFileStream::SetSize(int64_t newSize) {
-    if (::ftruncate(fd_, newSize < 0 ? 0 : newSize) != 0) throw EWriteError();
+    if (::ftruncate(FHandle, newSize < 0 ? 0 : newSize) != 0) throw EWriteError();
 }

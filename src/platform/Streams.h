@@ -11,7 +11,7 @@
 
 #include "platform/Exceptions.h"
 
-enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream {
   public:
@@ -47,48 +47,48 @@ class TStream {
 class TMemoryStream : public TStream {
   public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+    explicit TMemoryStream(std::vector<uint8_t> bytes) : FData(std::move(bytes)) {}
     TMemoryStream(const void* bytes, size_t size);
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+    int64_t Size() override { return static_cast<int64_t>(FData.size()); }
     void SetSize(int64_t newSize) override;
     const uint8_t* DirectBytes(int64_t count) override;
 
     void Clear();
-    const uint8_t* Memory() const { return data_.data(); }
-    uint8_t* Memory() { return data_.data(); }
-    const std::vector<uint8_t>& Bytes() const { return data_; }
-    std::string AsString() const { return std::string(data_.begin(), data_.end()); }
+    const uint8_t* Memory() const { return FData.data(); }
+    uint8_t* Memory() { return FData.data(); }
+    const std::vector<uint8_t>& Bytes() const { return FData; }
+    std::string AsString() const { return std::string(FData.begin(), FData.end()); }
     void LoadFromFile(const std::string& path);
     void SaveToFile(const std::string& path);
 
   private:
-    std::vector<uint8_t> data_;
-    int64_t pos_ = 0;
+    std::vector<uint8_t> FData;
+    int64_t FPosition = 0;
 };
 
 // A read-only view of bytes owned elsewhere; nothing is copied.
 class TBytesStream : public TStream {
   public:
     TBytesStream(const void* bytes, size_t size)
-        : data_(static_cast<const uint8_t*>(bytes)), size_(static_cast<int64_t>(size)) {}
+        : FData(static_cast<const uint8_t*>(bytes)), FSize(static_cast<int64_t>(size)) {}
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void*, int64_t) override { throw EWriteError(); }
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() override { return size_; }
+    int64_t Size() override { return FSize; }
     void SetSize(int64_t) override { throw EWriteError(); }
     const uint8_t* DirectBytes(int64_t count) override;
 
   private:
-    const uint8_t* data_;
-    int64_t size_;
-    int64_t pos_ = 0;
+    const uint8_t* FData;
+    int64_t FSize;
+    int64_t FPosition = 0;
 };
 
-enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
+enum TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 
 // `path` is a file-system path (UTF-8 or raw bytes, as Linux takes it). The
 // name in the error messages is the same path.
@@ -106,5 +106,5 @@ class TFileStream : public TStream {
     void SetSize(int64_t newSize) override;
 
   private:
-    int fd_ = -1;
+    int FHandle = -1;
 };

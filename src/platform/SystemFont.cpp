@@ -192,19 +192,19 @@ struct TSystemFont::TImpl {
 
 TSystemFont::TSystemFont() : TSystemFont(DefaultSystemFontFamilies()) {}
 
-TSystemFont::TSystemFont(const TFontFamilies& families) : F(std::make_unique<TImpl>()) {
-    if (FT_Init_FreeType(&F->Library) != 0) {
-        F->Library = nullptr;
+TSystemFont::TSystemFont(const TFontFamilies& families) : FImpl(std::make_unique<TImpl>()) {
+    if (FT_Init_FreeType(&FImpl->Library) != 0) {
+        FImpl->Library = nullptr;
         throw ESystemFontError("The font library could not be started");
     }
-    F->Decoder = iconv_open("UTF-32LE", "CP949");
+    FImpl->Decoder = iconv_open("UTF-32LE", "CP949");
 
     // A configuration of our own, freed when the faces are open: the
     // library's shared one would stay allocated until the program ends.
     FcConfig* config = FcInitLoadConfigAndFonts();
     size_t slot0 = 0, slot1 = 0;
-    const bool has0 = F->OpenFirst(config, families[0], slot0);
-    const bool has1 = F->OpenFirst(config, families[1], slot1);
+    const bool has0 = FImpl->OpenFirst(config, families[0], slot0);
+    const bool has1 = FImpl->OpenFirst(config, families[1], slot1);
     if (config != nullptr) FcConfigDestroy(config);
     if (!has0 && !has1) {
         std::string names;
@@ -215,14 +215,14 @@ TSystemFont::TSystemFont(const TFontFamilies& families) : F(std::make_unique<TIm
             ". Install the packages fonts-nanum-coding and fonts-baekmuk (scripts/setup.sh "
             "installs them).");
     }
-    F->FaceSlot[0] = has0 ? slot0 : slot1;
-    F->FaceSlot[1] = has1 ? slot1 : slot0;
+    FImpl->FaceSlot[0] = has0 ? slot0 : slot1;
+    FImpl->FaceSlot[1] = has1 ? slot1 : slot0;
 }
 
 TSystemFont::~TSystemFont() = default;
 
 const TFontFileRef& TSystemFont::FaceFont(int32_t face) const {
-    return F->Faces[F->FaceSlot[face != 0 ? 1 : 0]].Ref;
+    return FImpl->Faces[FImpl->FaceSlot[face != 0 ? 1 : 0]].Ref;
 }
 
 TGlyphMask TSystemFont::Glyph(int32_t face, std::string_view character) {
@@ -232,13 +232,13 @@ TGlyphMask TSystemFont::Glyph(int32_t face, std::string_view character) {
     uint32_t code = static_cast<unsigned char>(character[0]);
     if (character.size() == 2) code = (code << 8) | static_cast<unsigned char>(character[1]);
     const uint32_t key = (which << 17) | (static_cast<uint32_t>(character.size() - 1) << 16) | code;
-    if (auto it = F->Cache.find(key); it != F->Cache.end()) return it->second;
+    if (auto it = FImpl->Cache.find(key); it != FImpl->Cache.end()) return it->second;
 
-    if (const uint32_t cp = F->Decode(character); cp != 0) {
-        const TOpenFace* font = &F->Faces[F->FaceSlot[which]];
+    if (const uint32_t cp = FImpl->Decode(character); cp != 0) {
+        const TOpenFace* font = &FImpl->Faces[FImpl->FaceSlot[which]];
         FT_UInt index = FT_Get_Char_Index(font->Face, cp);
         if (index == 0) {
-            const TOpenFace& other = F->Faces[F->FaceSlot[1 - which]];
+            const TOpenFace& other = FImpl->Faces[FImpl->FaceSlot[1 - which]];
             if (const FT_UInt otherIndex = FT_Get_Char_Index(other.Face, cp); otherIndex != 0) {
                 font = &other;
                 index = otherIndex;
@@ -246,7 +246,7 @@ TGlyphMask TSystemFont::Glyph(int32_t face, std::string_view character) {
         }
         if (index != 0) TImpl::Render(*font, index, mask);
     }
-    F->Cache.emplace(key, mask);
+    FImpl->Cache.emplace(key, mask);
     return mask;
 }
 

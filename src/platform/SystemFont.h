@@ -90,7 +90,7 @@ class TSystemFont final : public TGlyphSource {
 
   private:
     struct TImpl;
-    std::unique_ptr<TImpl> F;
+    std::unique_ptr<TImpl> FImpl;
 };
 
 // The program's one system font with the default families, opened on first

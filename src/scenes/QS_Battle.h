@@ -7,8 +7,7 @@
 #include <string>
 
 #include "main/QS_Base.h"
-
-using AnsiString = std::string;
+#include "platform/AnsiString.h"
 
 class TQorBattleScene : public TQorScene {
   public:

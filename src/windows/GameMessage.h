@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-using AnsiString = std::string;
+#include "platform/AnsiString.h"
 
 class TQorMessagePool {
   public:

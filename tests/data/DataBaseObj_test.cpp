@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
-#include "data/RecordChunks.h"
+#include "data/QD_DbCounts.h"
 #include "engine/RuntimeData.h"
 #include "gamewriter/GameWriter.h"
-#include "platform/TempFolderFixture.h"
+#include "support/RecordChunks.h"
+#include "support/ScopedGlobals.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -145,8 +147,8 @@ TEST(DataBaseObj, WritingCutsTablesToTheDatabasesLists) {
 }
 
 TEST(DataBaseObj, ReloadingAnUnchangedFileDoesNotReset) {
-    TempFolder folder;
-    SetGameFolder(folder.Path());
+    TTempFolder folder;
+    TScopedGameFolder gameFolder(folder.Path());
     TQorDataBase source;
     source.Skills->GetOrCreateItem(2)->Name = "Heal";
     WriteFile(folder / "TESSARK.QDB", DataBaseBytes(source));
@@ -173,6 +175,27 @@ TEST(DataBaseObj, ReloadingAnUnchangedFileDoesNotReset) {
 
     std::filesystem::remove(folder / "TESSARK.QDB");
     EXPECT_THROW(db.Load(), EFOpenError);
+}
+
+TEST(DataBaseObj, RecordWritersSeeTheCountsOfTheCurrentDatabase) {
+    EXPECT_EQ(DbConditionCount(), -1);  // no database: nothing to cut to
+    EXPECT_EQ(DbAttributeCount(), -1);
+    {
+        TScopedDataBase outer;
+        outer.Db().Conditions->GetOrCreateItem(4);
+        EXPECT_EQ(DbConditionCount(), 2);  // Ids 1 and 4
+        EXPECT_EQ(DbAttributeCount(), 1);
+        {
+            TScopedDataBase inner;
+            inner.SetCounts(0, 3);
+            EXPECT_EQ(DbConditionCount(), 0);
+            EXPECT_EQ(DbAttributeCount(), 3);
+        }
+        EXPECT_EQ(DataBase, &outer.Db());
+        EXPECT_EQ(DbConditionCount(), 2);
+    }
+    EXPECT_EQ(DataBase, nullptr);
+    EXPECT_EQ(DbConditionCount(), -1);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "engine/RuntimeData.h"
 #include "gamewriter/GameWriter.h"
 #include "gamewriter/SampleGame.h"
-#include "platform/TempFolderFixture.h"
+#include "support/ScopedGlobals.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ class GameFolder : public ::testing::Test {
         size.Maps = 3;
         BuildSampleGame(game, size);
         game.Write(folder.Path());
-        SetGameFolder(folder.Path());
         // The pictures a map load hands to the graphics: the chip sets' tile
         // sheet and the sheets the events' pages show.
         using gfxfix::MakePicture;
@@ -47,7 +47,8 @@ class GameFolder : public ::testing::Test {
         }
     }
 
-    TempFolder folder;
+    TTempFolder folder;
+    TScopedGameFolder gameFolder{folder.Path()};
     TSampleGameSize size;
     TGameFolderWriter game;
 };

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "data/RecordChunks.h"
+#include "support/RecordChunks.h"
 
 namespace {
 
@@ -125,6 +125,60 @@ TEST(QD_Animation, ListReloadsWholeAndDropsWhatTheStreamLacks) {
     }
     EXPECT_THROW(list.ItemById(4), Exception);
     EXPECT_THROW(list.ItemAt(3), Exception);
+}
+
+// A list stream holding the given Ids in that order, each an animation
+// named after its Id.
+TByteVec ListBytes(std::initializer_list<int32_t> ids) {
+    TMemoryStream m;
+    WriteBerInt(m, static_cast<int32_t>(ids.size()));
+    for (int32_t id : ids) {
+        TQorAnimationItem anim(id);
+        anim.Name = "new" + std::to_string(id);
+        WriteBerInt(m, id);
+        anim.SaveToStream(m);
+    }
+    return m.Bytes();
+}
+
+TEST(QD_Animation, ListReadsIntoWhatItHoldsAfterCuttingToTheStoredCount) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> before;  // entries named "old"
+        std::initializer_list<int32_t> stored;
+        std::vector<std::pair<int32_t, std::string>> after;
+    };
+    const Case cases[] = {
+        {"after a reset", {1}, {2, 5}, {{1, "old"}, {2, "new2"}, {5, "new5"}}},
+        {"cut from the end", {1, 2, 3, 4, 5}, {2, 4}, {{1, "old"}, {2, "new2"}, {4, "new4"}}},
+        {"not numbered 1..n", {1, 2, 5}, {9}, {{1, "old"}, {9, "new9"}}},
+        {"Ids out of order", {1, 2, 3}, {3, 1}, {{1, "new1"}, {2, "old"}, {3, "new3"}}},
+        {"descending Ids", {1}, {7, 4, 2, 4}, {{1, "old"}, {2, "new2"}, {4, "new4"}, {7, "new7"}}},
+        {"nothing stored", {1, 2}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQorAnimation list;
+        for (int32_t id : c.before) list.GetOrCreateItem(id)->Name = "old";
+        TByteVec bytes = ListBytes(c.stored);
+        TMemoryStream m(bytes);
+        list.LoadFromStream(m);
+        EXPECT_EQ(m.Position(), m.Size());
+        std::vector<std::pair<int32_t, std::string>> got;
+        for (int i = 0; i < list.Count(); ++i)
+            got.emplace_back(list.Items(i)->Id, list.Items(i)->Name);
+        EXPECT_EQ(got, c.after);
+    }
+}
+
+TEST(QD_Animation, ListIsEmptiedWhenReadingFails) {
+    TByteVec bytes = ListBytes({2, 3});
+    bytes.resize(bytes.size() - 1);
+    TQorAnimation list;
+    list.GetOrCreateItem(1)->Name = "old";
+    TMemoryStream m(bytes);
+    EXPECT_THROW(list.LoadFromStream(m), EReadError);
+    EXPECT_EQ(list.Count(), 0);
 }
 
 }  // namespace

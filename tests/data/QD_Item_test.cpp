@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "data/QD_DbCounts.h"
-#include "data/RecordChunks.h"
+#include "support/RecordChunks.h"
+#include "support/ScopedGlobals.h"
 
 namespace {
 
@@ -142,11 +142,11 @@ TEST(QD_Item, WritingCutsConditionAndAttributeTablesButNotUsers) {
     EXPECT_EQ(back.Conditions.Count, 5);
     EXPECT_EQ(back.Attributes.Count, 1);
 
-    DbConditionCountHook = [] { return 3; };
-    DbAttributeCountHook = [] { return 0; };
-    LoadBytes(back, SavedBytes(item));
-    DbConditionCountHook = nullptr;
-    DbAttributeCountHook = nullptr;
+    {
+        TScopedDataBase db;
+        db.SetCounts(3, 0);
+        LoadBytes(back, SavedBytes(item));
+    }
     EXPECT_EQ(back.Conditions.Count, 3);
     EXPECT_TRUE(back.HasCondition(2));
     EXPECT_EQ(back.Attributes.Count, 0);

@@ -8,10 +8,13 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
+#include "engine/GR_CharSet.h"
+#include "engine/GR_ChipSet.h"
 #include "engine/GraphicFixtures.h"
 #include "engine/RuntimeData.h"
 #include "gamewriter/GameWriter.h"
-#include "platform/TempFolderFixture.h"
+#include "support/ScopedGlobals.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -20,7 +23,6 @@ using namespace gfxfix;
 class QD_MapGraphics : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetGameFolder(folder.Path());
         game.Db->ChipSets->GetOrCreateItem(1)->GraphicName = "World";
         game.Db->ChipSets->GetOrCreateItem(2)->GraphicName = "Cave";
         WritePicture(folder.Path(), "ChipSet", "World.png",
@@ -46,11 +48,12 @@ class QD_MapGraphics : public ::testing::Test {
         }
     }
 
-    TempFolder folder;
+    TTempFolder folder;
+    TScopedGameFolder gameFolder{folder.Path()};
     // Names not found in the game folder are looked up through the registry
     // key of the run-time package, which must not land in the real home.
-    TempFolder config;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
+    TTempFolder config;
+    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     TGameFolderWriter game;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/RecordChunks.h"
+#include "support/RecordChunks.h"
 
 namespace {
 

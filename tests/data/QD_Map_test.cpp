@@ -6,10 +6,11 @@
 #include <memory>
 
 #include "data/DataBaseObj.h"
-#include "data/RecordChunks.h"
 #include "engine/RuntimeData.h"
 #include "gamewriter/GameWriter.h"
-#include "platform/TempFolderFixture.h"
+#include "support/RecordChunks.h"
+#include "support/ScopedGlobals.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -245,9 +246,8 @@ TEST(QD_Map, CharSetNamesWalkEventsAndPagesByPosition) {
 
 class QD_MapFile : public ::testing::Test {
   protected:
-    void SetUp() override { SetGameFolder(folder.Path()); }
-
-    TempFolder folder;
+    TTempFolder folder;
+    TScopedGameFolder gameFolder{folder.Path()};
     TQorDataBase db;
 };
 

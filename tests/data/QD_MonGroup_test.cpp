@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "data/RecordChunks.h"
+#include "support/RecordChunks.h"
 
 namespace {
 

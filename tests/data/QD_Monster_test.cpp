@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "data/QD_DbCounts.h"
-#include "data/RecordChunks.h"
+#include "support/RecordChunks.h"
+#include "support/ScopedGlobals.h"
 
 namespace {
 
@@ -125,11 +125,11 @@ TEST(QD_Monster, WritingCutsRankTablesToTheDatabase) {
 
     enemy.SetConditionRankCount(6);
     enemy.ConditionRanks.Set(4, 3);
-    DbConditionCountHook = [] { return 3; };
-    DbAttributeCountHook = [] { return 0; };
-    LoadBytes(back, SavedBytes(enemy));
-    DbConditionCountHook = nullptr;
-    DbAttributeCountHook = nullptr;
+    {
+        TScopedDataBase db;
+        db.SetCounts(3, 0);
+        LoadBytes(back, SavedBytes(enemy));
+    }
     EXPECT_EQ(back.ConditionRanks.Count, 3);
     EXPECT_EQ(back.ConditionRank(2), 0);
     EXPECT_EQ(back.ConditionRank(4), 1);

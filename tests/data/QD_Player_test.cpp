@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "data/QD_DbCounts.h"
-#include "data/RecordChunks.h"
+#include "support/RecordChunks.h"
+#include "support/ScopedGlobals.h"
 
 namespace {
 
@@ -124,9 +124,11 @@ TEST(QD_Player, WritingCutsRankTablesAtTheLastRankThatIsNotC) {
     EXPECT_EQ(back.ConditionRank(2), 0);
     EXPECT_EQ(back.AttributeRanks.Count, 0);
 
-    DbConditionCountHook = [] { return 1; };
-    LoadBytes(back, SavedBytes(actor));
-    DbConditionCountHook = nullptr;
+    {
+        TScopedDataBase db;
+        db.SetCounts(1, 1);
+        LoadBytes(back, SavedBytes(actor));
+    }
     EXPECT_EQ(back.ConditionRanks.Count, 1);
 }
 

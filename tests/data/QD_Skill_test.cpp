@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "data/QD_DbCounts.h"
-#include "data/RecordChunks.h"
+#include "support/RecordChunks.h"
+#include "support/ScopedGlobals.h"
 
 namespace {
 
@@ -80,10 +80,12 @@ TEST(QD_Skill, ConditionAndAttributeTables) {
     EXPECT_FALSE(skill.HasAttribute(2));  // counted but not stored
     EXPECT_FALSE(skill.HasAttribute(6));
 
-    DbConditionCountHook = [] { return 1; };
     R back(1);
-    LoadBytes(back, SavedBytes(skill));
-    DbConditionCountHook = nullptr;
+    {
+        TScopedDataBase db;  // one condition, and attributes enough to keep Id 1
+        db.SetCounts(1, 2);
+        LoadBytes(back, SavedBytes(skill));
+    }
     EXPECT_EQ(back.Conditions.Count, 1);  // the database has one condition
     EXPECT_FALSE(back.HasCondition(2));
     EXPECT_EQ(back.Attributes.Count, 1);

@@ -7,9 +7,9 @@
 
 #include "engine/RuntimeData.h"
 #include "platform/CodePage.h"
-#include "platform/TempFolderFixture.h"
 #include "support/CantivaRecorder.h"
 #include "support/SoundFixtures.h"
+#include "support/TempFolderFixture.h"
 
 using namespace soundfixtures;
 
@@ -18,21 +18,21 @@ namespace {
 class CantivaTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        SoundLibOptions o;
-        o.output = SoundOutput::Offline;
-        o.searchSoundFont = false;
+        TSoundLibOptions o;
+        o.Output = TSoundOutput::Offline;
+        o.SearchSoundFont = false;
         SetCantivaOptions(o);
     }
     void TearDown() override {
         FreeCantivaLibrary();
         SetCantivaOptions({});
     }
-    SoundLib& Built() { return static_cast<TCantivaSoundLibrary*>(GetCantivaLibrary())->Library(); }
-    ScratchDir dir;
+    TSoundLib& Built() { return static_cast<TSoundLib&>(*GetCantivaLibrary()); }
+    TScratchDir dir;
     // Names not found in the game folder are looked up through the registry
     // key of the run-time package, which must not land in the real home.
-    TempFolder config;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
+    TTempFolder config;
+    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
 };
 
 }  // namespace
@@ -49,13 +49,13 @@ TEST_F(CantivaTest, WithoutALibraryEveryCallIsHarmless) {
 
 TEST_F(CantivaTest, LoadingInstallsTheBuiltInLibraryOnce) {
     // A library file in the folder is never looked at.
-    dir.Write("CANTIVA.DLL", Bytes{'M', 'Z'});
+    dir.Write("CANTIVA.DLL", TBytes{'M', 'Z'});
     EXPECT_TRUE(LoadCantivaLibrary(dir.Path() + "/"));
     TCantivaLibrary* first = GetCantivaLibrary();
-    ASSERT_NE(dynamic_cast<TCantivaSoundLibrary*>(first), nullptr);
+    ASSERT_NE(dynamic_cast<TSoundLib*>(first), nullptr);
     EXPECT_TRUE(LoadCantivaLibrary(""));
     EXPECT_EQ(GetCantivaLibrary(), first);
-    EXPECT_EQ(Built().Output(), SoundOutput::Offline);  // not created yet
+    EXPECT_EQ(Built().Output(), TSoundOutput::Offline);  // not created yet
 }
 
 TEST_F(CantivaTest, TheGameSequenceOnTheBuiltInLibrary) {

@@ -9,8 +9,8 @@
 #include "engine/RuntimeData.h"
 #include "platform/RunTime.h"
 #include "platform/Streams.h"
-#include "platform/TempFolderFixture.h"
 #include "support/CantivaRecorder.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -78,13 +78,13 @@ class AnimationTest : public testing::Test {
         return true;
     }
 
-    TempFolder game, config;
+    TTempFolder game, config;
     TQorAnimationItem anim{1};
     TQorAnimationGraphic graphic;
     TGlimraBoard board;
 
   private:
-    ScopedEnv config_;
+    TScopedEnv config_;
 };
 
 // ---- Flash tables ------------------------------------------------------------------

@@ -8,7 +8,7 @@
 
 #include "GraphicFixtures.h"
 #include "engine/RuntimeData.h"
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -49,11 +49,11 @@ class GR_CharSet : public ::testing::Test {
         return src;
     }
 
-    TempFolder folder;
+    TTempFolder folder;
     // Names not found in the game folder are looked up through the registry
     // key of the run-time package, which must not land in the real home.
-    TempFolder config;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
+    TTempFolder config;
+    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     TQorCharSetGraphic cache;
     TGlimraBoard board;
 };
@@ -163,6 +163,14 @@ TEST_F(GR_CharSet, DrawingStateIsAppliedToTheSheet) {
     cache.DrawCharacter(board, kX, kY, 0, 0, 0, 0, 0);
     EXPECT_FALSE(sheet.Transparent);
     EXPECT_EQ(sheet.Tone1.Saturation, 100);
+    // A mode that draws nothing still hands the state over.
+    for (int32_t mode : {4, -1}) {
+        cache.Transparent = mode > 0;
+        cache.Greyscale = mode > 0;
+        cache.DrawCharacter(board, kX, kY, 0, 0, 0, 0, mode);
+        EXPECT_EQ(sheet.Transparent, mode > 0) << mode;
+        EXPECT_EQ(sheet.Tone1.Saturation, mode > 0 ? 0 : 100) << mode;
+    }
 
     cache.TransparencyLevel = 5;
     cache.Clear();

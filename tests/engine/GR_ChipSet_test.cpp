@@ -9,7 +9,7 @@
 #include "GraphicFixtures.h"
 #include "data/QD_ChipSet.h"
 #include "engine/RuntimeData.h"
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -96,11 +96,11 @@ class GR_ChipSet : public ::testing::Test {
         return cells;
     }
 
-    TempFolder folder;
+    TTempFolder folder;
     // Names not found in the game folder are looked up through the registry
     // key of the run-time package, which must not land in the real home.
-    TempFolder config;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
+    TTempFolder config;
+    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     TQorChipSetItem record{1};
     TQorChipSetGraphic columns, rows;
     TGlimraBoard board;
@@ -288,11 +288,11 @@ class GR_ChipSetHoles : public ::testing::Test {
         return x >= o.X && x < o.X + w && y >= o.Y && y < o.Y + h;
     }
 
-    TempFolder folder;
+    TTempFolder folder;
     // Names not found in the game folder are looked up through the registry
     // key of the run-time package, which must not land in the real home.
-    TempFolder config;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
+    TTempFolder config;
+    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     TQorChipSetItem record{1};
     TQorChipSetGraphic graphic;
     TGlimraBoard board;
@@ -440,7 +440,12 @@ TEST_F(GR_ChipSetHoles, LoadingByNameAndItsFailures) {
     graphic.SetChipSet(nullptr);
     EXPECT_EQ(graphic.FileName, "");
     EXPECT_FALSE(graphic.IsLowerChipSolid(5000));
-    EXPECT_THROW(graphic.DrawChip(board, 0, 0, 16, 5000, 0), EAssertionFailed);
+    try {
+        graphic.DrawChip(board, 0, 0, 16, 5000, 0);
+        ADD_FAILURE();
+    } catch (const EAssertionFailed& e) {
+        EXPECT_STREQ(e.what(), "Assertion failure (GR_ChipSet, line 489)");
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "engine/GlimraPng.h"
 #include "engine/RuntimeData.h"
 #include "platform/Streams.h"
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -532,10 +532,10 @@ class SystemGraphicLoadTest : public SystemGraphicTest {
         CloseRuntimeRegistry();
         GameFolder.clear();
     }
-    TempFolder game, config;
+    TTempFolder game, config;
 
   private:
-    ScopedEnv config_;
+    TScopedEnv config_;
 };
 
 TEST_F(SystemGraphicLoadTest, LoadsTheSkinFromTheSystemFolder) {

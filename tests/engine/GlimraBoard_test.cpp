@@ -8,11 +8,9 @@
 #include <limits>
 #include <vector>
 
-namespace {
+#include "support/BoardPixels.h"
 
-constexpr uint16_t C565(int r, int g, int b) {
-    return static_cast<uint16_t>(r << 11 | g << 5 | b);
-}
+namespace {
 
 // ---- Fixtures ----------------------------------------------------------------------
 // A coordinate sheet: pixel (x, y) holds index y * w + x + 1 and the display
@@ -29,14 +27,6 @@ void MakeCoordinateSheet(TGlimraSheet& s, int w, int h) {
 
 uint16_t FromSource(int sx, int sy, int w) {
     return static_cast<uint16_t>(kMark + sy * w + sx + 1);
-}
-
-// The whole board as a grid, for one comparison with a good failure message.
-std::vector<uint16_t> Pixels(const TGlimraBoard& b) {
-    std::vector<uint16_t> v;
-    for (int y = 0; y < b.Height(); ++y)
-        v.insert(v.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
-    return v;
 }
 
 void ExpectBoard(const TGlimraBoard& b, const std::vector<uint16_t>& expected) {
@@ -713,12 +703,12 @@ TEST(BoardKernels, EveryKernelMatchesThePixelRule) {
     std::vector<uint16_t> under(300);
     for (uint16_t& c : under) c = static_cast<uint16_t>(next());
 
-    const EPixelKernel before = PixelKernel();
+    const TPixelKernel before = PixelKernel();
     int tried = 0;
-    for (EPixelKernel kernel : {EPixelKernel::Portable, EPixelKernel::Avx2, EPixelKernel::Avx512}) {
+    for (TPixelKernel kernel : kPixelKernels) {
         if (!SetPixelKernel(kernel)) continue;
         ++tried;
-        for (EPixelMode mode : {EPixelMode::Opaque, EPixelMode::Transparent, EPixelMode::Blend})
+        for (TPixelMode mode : {TPixelMode::Opaque, TPixelMode::Transparent, TPixelMode::Blend})
             for (int opacity : {1, 77, 128, 254})
                 for (int count : {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 257})
                     for (int start : {0, 3}) {
@@ -731,10 +721,10 @@ TEST(BoardKernels, EveryKernelMatchesThePixelRule) {
                         PutPixelRow(got.data() + start, src.data() + start, count, ink);
                         for (int i = start; i < start + count; ++i) {
                             const uint8_t k = src[i];
-                            if (mode == EPixelMode::Opaque)
+                            if (mode == TPixelMode::Opaque)
                                 want[i] = palette[k];
                             else if (k != 0)
-                                want[i] = mode == EPixelMode::Transparent
+                                want[i] = mode == TPixelMode::Transparent
                                               ? palette[k]
                                               : Mix(palette[k], under[i], opacity);
                         }
@@ -761,7 +751,7 @@ namespace {
 TEST(BoardKernels, EveryKernelGivesThePortablePixelsOnRandomRows) {
     uint32_t seed = 20240607;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
-    const EPixelKernel before = PixelKernel();
+    const TPixelKernel before = PixelKernel();
     std::vector<int> counts;
     for (int n = 1; n <= 70; ++n) counts.push_back(n);
     for (int n : {95, 96, 97, 127, 128, 129, 255, 320, 641}) counts.push_back(n);
@@ -771,8 +761,8 @@ TEST(BoardKernels, EveryKernelGivesThePortablePixelsOnRandomRows) {
     for (int round = 0; round < 4; ++round) {
         uint16_t palette[256];
         for (uint16_t& c : palette) c = static_cast<uint16_t>(next());
-        for (EPixelMode mode : {EPixelMode::Opaque, EPixelMode::Transparent, EPixelMode::Blend})
-            for (int ws : mode == EPixelMode::Blend ? weights : std::vector<int>{0}) {
+        for (TPixelMode mode : {TPixelMode::Opaque, TPixelMode::Transparent, TPixelMode::Blend})
+            for (int ws : mode == TPixelMode::Blend ? weights : std::vector<int>{0}) {
                 for (int start : {0, 1, 3, 5}) {
                     // The rows of one call: each kernel gets the same rows.
                     std::vector<std::vector<uint8_t>> src;
@@ -786,8 +776,7 @@ TEST(BoardKernels, EveryKernelGivesThePortablePixelsOnRandomRows) {
                         under.push_back(std::move(d));
                     }
                     std::vector<std::vector<uint16_t>> portable;
-                    for (EPixelKernel kernel :
-                         {EPixelKernel::Portable, EPixelKernel::Avx2, EPixelKernel::Avx512}) {
+                    for (TPixelKernel kernel : kPixelKernels) {
                         if (!SetPixelKernel(kernel)) continue;
                         TInk ink;
                         ink.Palette = palette;
@@ -801,7 +790,7 @@ TEST(BoardKernels, EveryKernelGivesThePortablePixelsOnRandomRows) {
                                 ASSERT_EQ(got[i], under[r][i]) << "written before the row";
                             for (size_t i = src[r].size(); i < got.size(); ++i)
                                 ASSERT_EQ(got[i], under[r][i]) << "written after the row";
-                            if (kernel == EPixelKernel::Portable)
+                            if (kernel == TPixelKernel::Portable)
                                 portable.push_back(got);
                             else
                                 ASSERT_EQ(got, portable[r])

@@ -13,7 +13,7 @@
 #include "support/MovieFixtures.h"
 #include "support/SoundFixtures.h"
 
-using moviefixtures::MovieRecipe;
+using moviefixtures::TMovieRecipe;
 using moviefixtures::WriteMovie;
 
 namespace {
@@ -78,7 +78,7 @@ class MovieTest : public ::testing::Test {
         while (h->PollEvent(e)) {
         }
     }
-    std::string Movie(const MovieRecipe& recipe, const std::string& name = "movie") {
+    std::string Movie(const TMovieRecipe& recipe, const std::string& name = "movie") {
         const std::string path = dir.Path() + "/" + name + "." +
                                  (std::string(recipe.container) == "avi" ? "avi" : "mpg");
         if (!WriteMovie(path, recipe)) return {};
@@ -101,7 +101,7 @@ class MovieTest : public ::testing::Test {
         EXPECT_EQ(rec->Calls.back(), "InitWave()");
     }
 
-    soundfixtures::ScratchDir dir;
+    soundfixtures::TScratchDir dir;
     THeadlessPlatform* h = nullptr;
     std::unique_ptr<TGlimraDraw> draw;
     TCantivaRecorder* rec = nullptr;
@@ -124,7 +124,7 @@ TEST_F(MovieTest, PlaysToItsEndOnTheVirtualClock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MovieRecipe recipe;
+        TMovieRecipe recipe;
         recipe.container = c.container;
         recipe.video = c.video;
         recipe.audio = c.audio;
@@ -152,7 +152,7 @@ TEST_F(MovieTest, PlaysToItsEndOnTheVirtualClock) {
 }
 
 TEST_F(MovieTest, PictureFillsItsRectangleOnTheDisplay) {
-    const std::string path = Movie(MovieRecipe{});
+    const std::string path = Movie(TMovieRecipe{});
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     struct Case {
         bool zoom;
@@ -181,7 +181,7 @@ TEST_F(MovieTest, PictureFillsItsRectangleOnTheDisplay) {
 }
 
 TEST_F(MovieTest, NoSizeShowsNoPictureAndMoviesOffShowNothing) {
-    const std::string path = Movie(MovieRecipe{});
+    const std::string path = Movie(TMovieRecipe{});
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     const int64_t start = h->Now;
     PlayMovie(*draw, path, 10, 10, -40, 30);
@@ -200,7 +200,7 @@ TEST_F(MovieTest, NoSizeShowsNoPictureAndMoviesOffShowNothing) {
 TEST_F(MovieTest, ANameNotFoundRaisesWithoutOpening) {
     // The bare name that the lookup gives back for a missing movie exists
     // in the working folder: it must not be played from there.
-    const std::string path = Movie(MovieRecipe{}, "Intro");
+    const std::string path = Movie(TMovieRecipe{}, "Intro");
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     std::filesystem::rename(path, dir.Path() + "/Intro");
     const std::string fifo = dir.Path() + "/pipe.avi";
@@ -225,7 +225,7 @@ TEST_F(MovieTest, ANameNotFoundRaisesWithoutOpening) {
 }
 
 TEST_F(MovieTest, FilesThatCannotPlayRaiseTheirError) {
-    soundfixtures::ScratchDir other;
+    soundfixtures::TScratchDir other;
     const std::string secret = other.Write("secret.avi", {1, 2, 3});
     struct Case {
         const char* what;
@@ -247,7 +247,7 @@ TEST_F(MovieTest, FilesThatCannotPlayRaiseTheirError) {
         if (std::string(c.what) == "a wave")
             path = dir.Write("w.avi", soundfixtures::ConstantWave(44100, 1, 4410, 0.5));
         else
-            path = dir.Write("m.avi", soundfixtures::Bytes(c.text.begin(), c.text.end()));
+            path = dir.Write("m.avi", soundfixtures::TBytes(c.text.begin(), c.text.end()));
         try {
             PlayMovie(*draw, path, 0, 0, 320, 240);
             ADD_FAILURE() << "no error";
@@ -261,7 +261,7 @@ TEST_F(MovieTest, FilesThatCannotPlayRaiseTheirError) {
 }
 
 TEST_F(MovieTest, ADamagedMoviePlaysWhatItCan) {
-    MovieRecipe recipe;
+    TMovieRecipe recipe;
     recipe.container = "mpeg";
     recipe.video = AV_CODEC_ID_MPEG1VIDEO;
     recipe.audio = AV_CODEC_ID_MP2;
@@ -269,9 +269,9 @@ TEST_F(MovieTest, ADamagedMoviePlaysWhatItCan) {
     const std::string path = Movie(recipe);
     if (path.empty()) GTEST_SKIP() << "no MPEG-1 encoder";
     std::ifstream in(path, std::ios::binary);
-    soundfixtures::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+    soundfixtures::TBytes bytes((std::istreambuf_iterator<char>(in)), {});
     for (size_t keep : {bytes.size() / 2, bytes.size() * 9 / 10}) {
-        soundfixtures::Bytes cut(bytes.begin(), bytes.begin() + long(keep));
+        soundfixtures::TBytes cut(bytes.begin(), bytes.begin() + long(keep));
         for (size_t i = keep / 3; i < cut.size(); i += 97) cut[i] ^= 0x5A;  // and some noise
         const std::string damaged = dir.Write("damaged.mpg", cut);
         shown.clear();
@@ -302,11 +302,11 @@ TEST_F(MovieTest, TimeStampsThatLeapAwayNeitherStallNorOverflowTheClock) {
                             : i < 6 ? kFar / 2 + i
                                     : kFar - 10 + i; }},
     };
-    if (Movie(MovieRecipe{}).empty() || av_guess_format("matroska", nullptr, nullptr) == nullptr)
+    if (Movie(TMovieRecipe{}).empty() || av_guess_format("matroska", nullptr, nullptr) == nullptr)
         GTEST_SKIP() << "no MJPEG encoder or no Matroska writer";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MovieRecipe recipe;
+        TMovieRecipe recipe;
         recipe.container = "matroska";
         recipe.audio = AV_CODEC_ID_NONE;
         recipe.stamp = c.stamp;
@@ -323,7 +323,7 @@ TEST_F(MovieTest, TimeStampsThatLeapAwayNeitherStallNorOverflowTheClock) {
 }
 
 TEST_F(MovieTest, ResetOrCloseInTheMiddleCleansUp) {
-    const std::string path = Movie(MovieRecipe{});
+    const std::string path = Movie(TMovieRecipe{});
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     draw->InMain = true;  // the movie command runs inside the main loop
     for (bool close : {false, true}) {
@@ -350,7 +350,7 @@ TEST_F(MovieTest, ResetOrCloseInTheMiddleCleansUp) {
 }
 
 TEST_F(MovieTest, PausesWhileAnotherProgramIsActive) {
-    const std::string path = Movie(MovieRecipe{});
+    const std::string path = Movie(TMovieRecipe{});
     if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
     const int64_t start = h->Now;
     h->At(start + 330, [&] { h->SetActive(false); });

@@ -13,12 +13,9 @@
 #include "engine/GlimraXyz.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
+#include "support/BoardPixels.h"
 
 namespace {
-
-constexpr uint16_t C565(int r, int g, int b) {
-    return static_cast<uint16_t>(r << 11 | g << 5 | b);
-}
 
 struct TControlValues {
     int Red = 100, Green = 100, Blue = 100, Saturation = 100;

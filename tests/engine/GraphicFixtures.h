@@ -84,20 +84,20 @@ class TIndexReader {
     explicit TIndexReader(const TGlimraSheet& sheet) {
         for (int i = 0; i < 256; ++i) {
             const uint16_t c = sheet.DisplayPalette[i];
-            EXPECT_EQ(byColor_.count(c), 0u) << "palette colours are not all different";
-            byColor_[c] = i;
+            EXPECT_EQ(FByColor.count(c), 0u) << "palette colours are not all different";
+            FByColor[c] = i;
         }
-        EXPECT_EQ(byColor_.count(kUndrawn565), 0u);
+        EXPECT_EQ(FByColor.count(kUndrawn565), 0u);
     }
     int operator()(const TGlimraBoard& board, int32_t x, int32_t y) const {
         const uint16_t c = board.ScanLine(y)[x];
         if (c == kUndrawn565) return -1;
-        auto it = byColor_.find(c);
-        return it == byColor_.end() ? -2 : it->second;
+        auto it = FByColor.find(c);
+        return it == FByColor.end() ? -2 : it->second;
     }
 
   private:
-    std::map<uint16_t, int> byColor_;
+    std::map<uint16_t, int> FByColor;
 };
 
 inline void FillUndrawn(TGlimraBoard& board) {

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "platform/Exceptions.h"
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 TEST(EnsureRange, ClampsAndKeepsTheCrossedBoundsRule) {
     struct Case {
@@ -30,11 +30,7 @@ TEST(EnsureRange, ClampsAndKeepsTheCrossedBoundsRule) {
     EXPECT_EQ(EnsureRange(int64_t{5}, int64_t{10}, int64_t{3}), 10);
 }
 
-TEST(HelperUtils, PathDelimiterAndLatinLetters) {
-    EXPECT_EQ(AddPathDelimiter("/games/demo"), "/games/demo/");
-    EXPECT_EQ(AddPathDelimiter("/games/demo/"), "/games/demo/");
-    EXPECT_EQ(AddPathDelimiter(""), "/");
-    EXPECT_EQ(AddPathDelimiter("/games/\xC7\xD1"), "/games/\xC7\xD1/");
+TEST(HelperUtils, LatinLetters) {
     EXPECT_TRUE(IsLatinLetter('A'));
     EXPECT_TRUE(IsLatinLetter('z'));
     EXPECT_FALSE(IsLatinLetter('@'));
@@ -45,15 +41,15 @@ TEST(HelperUtils, PathDelimiterAndLatinLetters) {
 }
 
 TEST(HelperUtils, PersonalFolderFallsBackToTheDesktop) {
-    TempFolder home;
-    ScopedEnv h("HOME", home.Path());
-    ScopedEnv c("XDG_CONFIG_HOME", nullptr);
+    TTempFolder home;
+    TScopedEnv h("HOME", home.Path());
+    TScopedEnv c("XDG_CONFIG_HOME", nullptr);
     EXPECT_THROW(GetSpecialFolder(CSIDL_PERSONAL), EOSError);
     EXPECT_EQ(GetPersonalFolder(), home / "Desktop/");
     home.MakeFolder("Documents");
     EXPECT_EQ(GetPersonalFolder(), home / "Documents/");
     EXPECT_EQ(GetDesktopFolder(), home / "Desktop/");
     EXPECT_THROW(GetSpecialFolder(40), EOSError);
-    ScopedEnv t("TMPDIR", home.Path());
+    TScopedEnv t("TMPDIR", home.Path());
     EXPECT_EQ(GetTempFolder(), home.Path() + "/");
 }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/FileNames.h"
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 // A game folder, a package folder and a config folder of their own for
@@ -24,10 +24,10 @@ class RuntimeDataTest : public ::testing::Test {
         config.Write("Norwick/Veltrane.ini", "[Veltrane]\nRuntimePackagePath=" + value + "\n");
     }
 
-    TempFolder game, package, config;
+    TTempFolder game, package, config;
 
   private:
-    ScopedEnv config_;
+    TScopedEnv config_;
 };
 }  // namespace
 
@@ -77,7 +77,7 @@ TEST_F(RuntimeDataTest, NamesFromGameDataStayInsideTheirFolders) {
 
 TEST_F(RuntimeDataTest, WithoutAPackagePathOnlyTheGameFolderIsSearched) {
     // Files relative to the working folder must not be found.
-    TempFolder work;
+    TTempFolder work;
     work.Write("Picture/Stray.png");
     std::string old = std::filesystem::current_path().string();
     std::filesystem::current_path(work.Path());
@@ -128,13 +128,7 @@ TEST_F(RuntimeDataTest, FullPackageFlagFromTheGameIni) {
     }
 }
 
-TEST_F(RuntimeDataTest, GameFilesAndWaveFiles) {
-    EXPECT_EQ(GameFolder, game.Path() + "/");
-    game.Write("tessark.qdb");
-    EXPECT_EQ(GameFilePath("Tessark.qdb"), game / "tessark.qdb");
-    EXPECT_EQ(GameFilePath("Tessark.qmt"), game / "Tessark.qmt");  // names the expected file
-    EXPECT_FALSE(LocateGameFile("Tessark.qmt"));
-
+TEST_F(RuntimeDataTest, WaveFilesStartWithRiff) {
     EXPECT_TRUE(IsRiffFile(game.Write("a.wav", "RIFF\x10\0\0\0WAVE")));
     EXPECT_TRUE(IsRiffFile(game.Write("b.wav", "RIFF")));
     EXPECT_FALSE(IsRiffFile(game.Write("c.mid", "MThd\0\0\0\6")));

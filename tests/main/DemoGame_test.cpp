@@ -12,6 +12,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "engine/Cantiva.h"
+#include "engine/GR_ChipSet.h"
 #include "engine/GlimraSheet.h"
 #include "engine/RuntimeData.h"
 #include "main/GameMain.h"
@@ -19,8 +20,8 @@
 #include "main/QS_Base.h"
 #include "platform/Bitmap.h"
 #include "platform/HeadlessBackend.h"
-#include "platform/TempFolderFixture.h"
 #include "support/CantivaRecorder.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ class DemoGameTest : public ::testing::Test {
         SetPlatform(nullptr);
     }
 
-    TempFolder folder, config;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
+    TTempFolder folder, config;
+    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     std::string demo;
 };
 

@@ -29,12 +29,14 @@
 #include "platform/CodePage.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/Registry.h"
-#include "platform/TempFolderFixture.h"
 #include "scenes/QS_Battle.h"
 #include "scenes/QS_Field.h"
 #include "scenes/QS_Title.h"
 #include "support/CantivaRecorder.h"
+#include "support/TempFolderFixture.h"
 #include "windows/GameMessage.h"
+#include "world/QGD_PartyInfo.h"
+#include "world/QGD_Player.h"
 #include "world/SaveData.h"
 
 namespace {
@@ -119,8 +121,8 @@ class GameMainTest : public ::testing::Test {
         return out;
     }
 
-    TempFolder game, config;
-    ScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
+    TTempFolder game, config;
+    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
     THeadlessPlatform* h = nullptr;
     TCantivaRecorder* recorder = nullptr;
     std::vector<std::string> log;
@@ -230,7 +232,7 @@ TEST_F(GameMainTest, CaptionComesFromTheIniNamedAfterTheProgramWhateverItsCase) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Program + " " + c.IniName);
-        TempFolder folder;
+        TTempFolder folder;
         folder.Write(c.IniName, c.Ini);
         SetGameFolder(folder.Path() + "/");
         h = &UseHeadlessPlatform();
@@ -494,6 +496,41 @@ TEST_F(GameMainTest, BattleTestStartsTheBattleAndClosesWhenItIsOver) {
     EXPECT_EQ(BattleScene, nullptr);
 }
 
+TEST_F(GameMainTest, BattleTestSetsUpTheTestParty) {
+    WriteGame([](TQorDataBase& db) {
+        db.Items->FindItem(1)->ItemType = itWeapon;
+        db.Items->AddItem()->ItemType = itMedicine;   // 2: for battle
+        db.Items->AddItem()->ItemType = itSkillBook;  // 3: for the menu only
+        db.Actors->AddItem();
+        db.System->TestParty.Clear();
+        TQorTestPlayerItem& member = *db.System->TestParty.AddItem();
+        member.ActorId = 2;
+        member.Level = 5;
+        member.SetEquipment(0, 1);
+        db.System->TestParty.AddItem()->ActorId = 9;  // not an actor of the game
+    });
+    Arguments({"BattleTest", "x", "Window", "1"});
+    TRecordingForm form(log);
+    bool checked = false;
+    form.OnUpdate = [&](uint8_t) {
+        if (checked) return;
+        checked = true;
+        GameSystem->Scene = scField;
+        ASSERT_EQ(GamePartyInfo->MemberCount, 1) << "the starting party is gone";
+        EXPECT_EQ(GamePartyInfo->GetMemberId(0), 2);
+        TQorgPlayerItem& actor = *GamePartyInfo->GetMember(0);
+        EXPECT_EQ(actor.Level, 5);
+        EXPECT_EQ(actor.GetEquipment(0), 1);
+        EXPECT_EQ(actor.HP, actor.GetMaxHP());
+        EXPECT_EQ(actor.SP, actor.GetMaxSP());
+        EXPECT_EQ(GamePartyInfo->GetItemCount(1), 0) << "worn, not carried";
+        EXPECT_EQ(GamePartyInfo->GetItemCount(2), 99);
+        EXPECT_EQ(GamePartyInfo->GetItemCount(3), 0);
+    };
+    EXPECT_EQ(RunMainWindow(form), 0);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(GameMainTest, BattleTestWithoutATroopNumberEndsWithTheProgramsMessage) {
     for (const char* troop : {"abc", "", "12x", "99999999999"}) {
         SCOPED_TRACE(troop);
@@ -620,7 +657,7 @@ TEST_F(GameMainTest, StartUpFailuresShowTheirMessageAndEndWithAFailure) {
 
 TEST_F(GameMainTest, RunTimePackageFromTheRegistryLetsAGameThatNeedsItStart) {
     WriteGame({}, "[Tessark]\nGameTitle=Needs the package\n");
-    TempFolder package;
+    TTempFolder package;
     const std::string key = RegistryKeyFileName("Software\\Norwick\\Veltrane");
     std::filesystem::create_directories(std::filesystem::path(key).parent_path());
     std::ofstream(key) << "[Veltrane]\nRuntimePackagePath=" << package.Path() << "\n";

@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "main/MainFixtures.h"
 #include "main/QGD_System.h"
 #include "support/ChunkBytes.h"
+#include "support/MainFixtures.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +48,7 @@ std::map<std::string, TByteVec> Seeds() {
 }
 
 TEST(GameSystemSeeds, CommittedSeedsLoad) {
-    mainfix::GameEnvironment env;
+    mainfix::TGameEnvironment env;
     const fs::path folder = fs::path(TESSARK_SOURCE_DIR) / "fuzz" / "corpus" / "GameSystem";
     if (const char* w = std::getenv("TESSARK_WRITE_FUZZ_SEEDS"); w && std::string(w) == "1") {
         fs::create_directories(folder);

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "engine/GlimraDraw.h"
-#include "main/MainFixtures.h"
 #include "platform/HeadlessBackend.h"
 #include "support/ChunkBytes.h"
+#include "support/MainFixtures.h"
 
 namespace {
 
-using mainfix::GameEnvironment;
 using mainfix::Picture;
 using mainfix::PngBytes;
+using mainfix::TGameEnvironment;
 
 // Records cannot be copied; these hand out fresh ones.
 std::unique_ptr<TQorMusic> Music(const std::string& name, int32_t fadeIn = 0, int32_t volume = 100,
@@ -46,8 +46,8 @@ std::unique_ptr<TQorSound> Sound(const std::string& name, int32_t volume = 100, 
 
 class SystemStateTest : public ::testing::Test {
   protected:
-    GameEnvironment env;
-    TCantivaRecorder& rec = *env.recorder;
+    TGameEnvironment env;
+    TCantivaRecorder& rec = *env.Recorder;
     TQorSystem& db = *DbSystem;
 };
 
@@ -188,8 +188,8 @@ TEST_F(SystemStateTest, EveryFieldHasItsChunk) {
 
     // Loading rebuilds the graphic and the face, so their files must be there.
     const std::string picture = PngBytes(Picture(192, 192, [](int32_t, int32_t) { return 1; }));
-    env.game.Write("System/Skin.png", picture);
-    env.game.Write("FaceSet/Hero.png", picture);
+    env.Game.Write("System/Skin.png", picture);
+    env.Game.Write("FaceSet/Hero.png", picture);
     TQorgSystem cleared;
     const std::map<int32_t, TByteVec> start = Chunks(SavedBytes(cleared));
     for (const Case& c : cases) {
@@ -207,7 +207,7 @@ TEST_F(SystemStateTest, EveryFieldHasItsChunk) {
 }
 
 TEST_F(SystemStateTest, EveryFieldSurvivesSaveAndLoad) {
-    env.game.Write("FaceSet/Hero.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
+    env.Game.Write("FaceSet/Hero.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
                        return static_cast<uint8_t>(1 + (y / 48) * 4 + x / 48);
                    })));
     TQorgSystem a;
@@ -414,9 +414,9 @@ TEST_F(SystemStateTest, PlayMusicRestartsTheFrameClock) {
 }
 
 TEST_F(SystemStateTest, MusicAndSoundFilesAreLookedUpInTheirFolders) {
-    env.game.Write("Music/Theme.wav");  // the MIDI file comes first
-    const std::string mid = env.game.Write("Music/Theme.mid");
-    const std::string se = env.game.Write("Sound/Step.wav");
+    env.Game.Write("Music/Theme.wav");  // the MIDI file comes first
+    const std::string mid = env.Game.Write("Music/Theme.mid");
+    const std::string se = env.Game.Write("Sound/Step.wav");
     TQorgSystem sys;
     rec.Clear();
     sys.PlayMusic(*Music("Theme"), false);
@@ -574,7 +574,7 @@ TEST_F(SystemStateTest, AnOverrideClearedByTheDatabaseValueStaysClearedWhenSaved
 // The library keeps four sounds ready; changing one of them moves its
 // reservation, and a fresh game reserves the four in a fixed order.
 TEST_F(SystemStateTest, SystemSoundReservationsFollowTheirSounds) {
-    const std::string cursor = env.game.Write("Sound/Cursor1.wav");
+    const std::string cursor = env.Game.Write("Sound/Cursor1.wav");
     db.CursorSound.FileName = "Cursor1";
     db.DecisionSound.FileName = "Decide1";
     db.CancelSound.FileName = "Cancel1";
@@ -623,8 +623,8 @@ TEST_F(SystemStateTest, SystemGraphicOverride) {
     const auto skin = [](uint8_t index) {
         return PngBytes(Picture(160, 80, [index](int32_t, int32_t) { return index; }));
     };
-    env.game.Write("System/Blue.png", skin(1));
-    env.game.Write("System/Red.png", skin(2));
+    env.Game.Write("System/Blue.png", skin(1));
+    env.Game.Write("System/Red.png", skin(2));
     db.SystemGraphic = "Blue";
     db.SystemGraphicOption = 0;
     db.SystemGraphicFont = 0;
@@ -659,7 +659,7 @@ TEST_F(SystemStateTest, SystemGraphicOverride) {
 
 TEST_F(SystemStateTest, FaceCells) {
     // Cell c holds 1 + c on its left half and 101 + c on its right half.
-    env.game.Write("FaceSet/Faces.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
+    env.Game.Write("FaceSet/Faces.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
                        const int cell = (y / 48) * 4 + x / 48;
                        return static_cast<uint8_t>((x % 48 < 24 ? 1 : 101) + cell);
                    })));

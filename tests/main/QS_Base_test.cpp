@@ -15,10 +15,11 @@
 #include "engine/GlimraSheet.h"
 #include "engine/HelperUtils.h"
 #include "engine/MultiInput.h"
-#include "main/MainFixtures.h"
 #include "main/QGD_System.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/RunTime.h"
+#include "support/BoardPixels.h"
+#include "support/MainFixtures.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ constexpr int W = 320;
 constexpr int H = 240;
 
 using TPixels = std::vector<uint16_t>;
-
-TPixels Pixels(const TGlimraBoard& b) {
-    TPixels p(static_cast<size_t>(W) * H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) p[static_cast<size_t>(y) * W + x] = b.ScanLine(y)[x];
-    return p;
-}
 
 uint16_t At(const TPixels& p, int x, int y) {
     return p[static_cast<size_t>(y) * W + x];
@@ -542,7 +536,7 @@ TEST_F(SceneBaseTest, WaveWithTheLargestAmplitude) {
 // The zoom grows the new picture out of the screen centre, or on the map
 // out of the hero, and magnifies the old one towards it.
 TEST_F(SceneBaseTest, ZoomCentresOnTheHeroOnTheField) {
-    mainfix::GameEnvironment env;
+    mainfix::TGameEnvironment env;
     TQorgSystem sys;
     GameSystem = &sys;
     HeroScreenPositionHook = [] { return TPoint{40, 200}; };
@@ -613,7 +607,7 @@ TEST_F(SceneBaseTest, WithoutAHeroTheZoomUsesTheScreenCentre) {
     HeroScreenPositionHook = [] { return TPoint{-5000, 99999}; };
     EXPECT_EQ(HeroScreenPosition(), (TPoint{-5000, 99999}));
     // A hero far off the screen still zooms within the picture.
-    mainfix::GameEnvironment env;
+    mainfix::TGameEnvironment env;
     TQorgSystem sys;
     sys.Scene = scField;
     GameSystem = &sys;

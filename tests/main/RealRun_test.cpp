@@ -25,7 +25,7 @@
 
 #include "engine/RuntimeData.h"
 #include "gamewriter/GameWriter.h"
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 extern char** environ;
 
@@ -254,13 +254,13 @@ class RealRunTest : public ::testing::Test {
     std::string display;
     std::optional<std::string> oldDisplay, oldAsan;
     pid_t xvfb = 0, wm = 0, player_pid = 0;
-    TempFolder work, game, home;
+    TTempFolder work, game, home;
     // The player, the X server and the window manager keep their settings,
     // caches and logs in a home of the test's own, never the user's.
-    ScopedEnv homeEnv{"HOME", home.Path()};
-    ScopedEnv configEnv{"XDG_CONFIG_HOME", home / ".config"};
-    ScopedEnv cacheEnv{"XDG_CACHE_HOME", home / ".cache"};
-    ScopedEnv dataEnv{"XDG_DATA_HOME", home / ".local/share"};
+    TScopedEnv homeEnv{"HOME", home.Path()};
+    TScopedEnv configEnv{"XDG_CONFIG_HOME", home / ".config"};
+    TScopedEnv cacheEnv{"XDG_CACHE_HOME", home / ".cache"};
+    TScopedEnv dataEnv{"XDG_DATA_HOME", home / ".local/share"};
     std::string err;
 };
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 namespace {
 // "한글" in code page 949 and in UTF-8.
@@ -11,7 +11,7 @@ const std::string kHangulUtf8 = "\xED\x95\x9C\xEA\xB8\x80";
 }  // namespace
 
 TEST(FileNames, FindsGameFilesWhateverTheLetterCase) {
-    TempFolder game;
+    TTempFolder game;
     game.Write("ChipSet/World.PNG");
     game.Write("tessark.QDB");
     game.Write("Map0001.qmu");
@@ -45,14 +45,14 @@ TEST(FileNames, FindsGameFilesWhateverTheLetterCase) {
 
 TEST(FileNames, CaseFoldingNeverTouchesTheTrailByteOfAPair) {
     // B0 41 and B0 61 are different characters; only single-byte letters fold.
-    TempFolder dir;
+    TTempFolder dir;
     dir.Write("\xB0\x41.png");
     EXPECT_TRUE(FindFileNoCase(dir.Path(), "\xB0\x41.PNG"));
     EXPECT_FALSE(FindFileNoCase(dir.Path(), "\xB0\x61.png"));
 }
 
 TEST(FileNames, PrefersTheExactNameThenTheLowestInByteOrder) {
-    TempFolder dir;
+    TTempFolder dir;
     dir.Write("hero.png", "lower");
     dir.Write("Hero.png", "upper");
     dir.MakeFolder("HERO.PNG");  // a folder never counts as the file
@@ -63,7 +63,7 @@ TEST(FileNames, PrefersTheExactNameThenTheLowestInByteOrder) {
 }
 
 TEST(FileNames, NamesFromGameDataNeverLeaveTheirFolder) {
-    TempFolder root;
+    TTempFolder root;
     root.Write("secret.txt");
     std::string game = root.MakeFolder("game");
     root.Write("game/Picture/a.png");
@@ -92,7 +92,7 @@ TEST(FileNames, JoinsPathsAndCreatesFolders) {
     EXPECT_EQ(JoinPath("/a", "b"), "/a/b");
     EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
     EXPECT_EQ(JoinPath("", "b"), "b");
-    TempFolder dir;
+    TTempFolder dir;
     EXPECT_TRUE(ForceDirectories(dir / "x/y/z/"));
     EXPECT_TRUE(DirectoryExists(dir / "x/y/z"));
     EXPECT_TRUE(ForceDirectories(dir / "x/y"));  // already there

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/NoticeFont.h"
+#include "support/FramePng.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(HeadlessBackendTest, NoticeIsWhiteTextCentredOnBlack) {
     }
     EXPECT_GT(lit, 200);
     if (const char* out = std::getenv("TESSARK_SHOT_DIR")) {
-        h.SaveFramePng(std::string(out) + "/notice.png");
+        SaveFramePng(h, std::string(out) + "/notice.png");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/RunTime.h"
 
@@ -110,12 +111,35 @@ TEST(IniFile, KeepsCodePageBytesAndFoldsOnlySingleByteLetters) {
     EXPECT_EQ(ini.ReadString("\xB0\x61", "k", ""), "2");
 }
 
-TEST(IniFile, ALongLineIsCutAndItsTailNeverReadsAsAKey) {
-    std::string text = "[S]\nA=" + std::string(5000, 'x') + "B=1\nC=2\n";
-    TIniFile ini = TIniFile::FromText(text);
-    EXPECT_FALSE(ini.ValueExists("S", "B"));
-    EXPECT_EQ(ini.ReadInteger("S", "C", 0), 2);
-    EXPECT_EQ(ini.ReadString("S", "A", "").substr(0, 10), "xxxxxxxxxx");
+TEST(IniFile, LinesOfAnyLengthAreReadWhole) {
+    // A long path or title must come back byte for byte: a cut one loses
+    // every resource behind the path, or splits a two-byte character.
+    std::string path(10240, 'p');
+    for (size_t i = 0; i < path.size(); i += 97) path[i] = '/';
+    std::string title;
+    while (title.size() < 10240) title += "\xC7\xD1";
+    const std::string text = "[Tessark]\nRuntimePackagePath=" + path + "\r\nGameTitle= " + title +
+                             " \nA=" + std::string(5000, 'x') + "B=1\nC=2";
+    for (bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "text");
+        std::optional<TIniFile> ini;
+        namespace fs = std::filesystem;
+        const fs::path file =
+            fs::temp_directory_path() / ("tessark_ini_long_" + std::to_string(getpid()));
+        if (fromFile) {
+            std::ofstream(file, std::ios::binary) << text;
+            ini.emplace(file.string());
+            fs::remove(file);
+        } else {
+            ini.emplace(TIniFile::FromText(text));
+        }
+        EXPECT_EQ(ini->ReadString("Tessark", "RuntimePackagePath", ""), path);
+        EXPECT_EQ(ini->ReadString("Tessark", "GameTitle", ""), title);
+        // The tail of a long line is part of its value, never a key.
+        EXPECT_EQ(ini->ReadString("Tessark", "A", ""), std::string(5000, 'x') + "B=1");
+        EXPECT_FALSE(ini->ValueExists("Tessark", "B"));
+        EXPECT_EQ(ini->ReadInteger("Tessark", "C", 0), 2);  // the last line has no line end
+    }
 }
 
 TEST(IniFile, ReadsAFileAndAMissingFileGivesDefaults) {

@@ -8,22 +8,22 @@ using namespace soundfixtures;
 
 namespace {
 
-Bytes Cat(Bytes a, const Bytes& b) {
+TBytes Cat(TBytes a, const TBytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-Bytes OneTrack(const Bytes& events, int division = 480) {
+TBytes OneTrack(const TBytes& events, int division = 480) {
     return Cat(MidiHeader(0, 1, division), MidiTrack(events));
 }
 
-bool Parses(const Bytes& b, MidiFileInfo* info = nullptr) {
+bool Parses(const TBytes& b, TMidiFileInfo* info = nullptr) {
     return ParseMidiFile(b.data(), b.size(), info);
 }
 
 // `n` of the longest delta times, each with an empty text event.
-Bytes LongDeltas(int n) {
-    Bytes events;
+TBytes LongDeltas(int n) {
+    TBytes events;
     for (int i = 0; i < n; ++i) events = Cat(events, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
     return OneTrack(Cat(events, {0x00, 0xFF, 0x2F, 0x00}));
 }
@@ -33,65 +33,65 @@ Bytes LongDeltas(int n) {
 TEST(MidiFile, ReadsNotesTicksAndDuration) {
     // Two quarter notes at 120 beats a minute, then a tempo of 60 for the
     // last beat: 0.5 + 0.5 + 1.0 seconds.
-    Bytes events = {0x00, 0x90, 60,   100,  0x83, 0x60, 0x80, 60, 0,  // 480 ticks
+    TBytes events = {0x00, 0x90, 60,   100,  0x83, 0x60, 0x80, 60, 0,  // 480 ticks
                     0x00, 0x90, 62,   100,  0x83, 0x60, 62,   0,      // running status
                     0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,         // 1 000 000 us
                     0x83, 0x60, 0xFF, 0x2F, 0x00};
-    MidiFileInfo info;
+    TMidiFileInfo info;
     ASSERT_TRUE(Parses(OneTrack(events), &info));
-    EXPECT_EQ(info.format, 0);
-    EXPECT_EQ(info.trackCount, 1);
-    EXPECT_EQ(info.division, 480);
-    EXPECT_EQ(info.endTick, 1440u);
-    EXPECT_EQ(info.durationMicros, 2000000u);
-    EXPECT_EQ(info.noteOnCount, 2u);  // the note-on with velocity 0 is a note-off
+    EXPECT_EQ(info.Format, 0);
+    EXPECT_EQ(info.TrackCount, 1);
+    EXPECT_EQ(info.Division, 480);
+    EXPECT_EQ(info.EndTick, 1440u);
+    EXPECT_EQ(info.DurationMicros, 2000000u);
+    EXPECT_EQ(info.NoteOnCount, 2u);  // the note-on with velocity 0 is a note-off
 }
 
 TEST(MidiFile, TracksEndAtTheLatestAndWhatFollowsIsNotRead) {
-    const Bytes foreign = {'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB};
-    Bytes file = MidiHeader(1, 2, 96);
+    const TBytes foreign = {'X', 'y', 'z', 'w', 0, 0, 0, 2, 0xAA, 0xBB};
+    TBytes file = MidiHeader(1, 2, 96);
     file = Cat(file, MidiTrack({0x60, 0xFF, 0x2F, 0x00}));                   // ends at 96
     file = Cat(file, MidiTrack({0x81, 0x40, 0xC0, 5, 0x00, 0xB0, 7, 100}));  // 192, no end event
     file = Cat(file, foreign);
-    MidiFileInfo info;
+    TMidiFileInfo info;
     ASSERT_TRUE(Parses(file, &info));
-    EXPECT_EQ(info.trackCount, 2);
-    EXPECT_EQ(info.endTick, 192u);
+    EXPECT_EQ(info.TrackCount, 2);
+    EXPECT_EQ(info.EndTick, 192u);
     // Another chunk before a track is refused: the player would take it for
     // the track and never get through the file.
-    const Bytes eot = {0x00, 0xFF, 0x2F, 0x00};
+    const TBytes eot = {0x00, 0xFF, 0x2F, 0x00};
     EXPECT_FALSE(Parses(Cat(Cat(MidiHeader(0, 1, 96), foreign), MidiTrack(eot))));
     EXPECT_FALSE(Parses(
         Cat(Cat(Cat(MidiHeader(1, 2, 96), MidiTrack(eot)), MidiHeader(0, 1, 96)), MidiTrack(eot))));
 }
 
 TEST(MidiFile, MetaAndSysExCancelRunningStatus) {
-    const Bytes afterMeta = {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x01,
+    const TBytes afterMeta = {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x01,
                              'a',  0x10, 60, 0,   0x00, 0xFF, 0x2F, 0x00};
     EXPECT_FALSE(Parses(OneTrack(afterMeta)));
-    const Bytes afterSysEx = {0x00, 0x90, 60, 100, 0x00, 0xF0, 0x02, 0x7E,
+    const TBytes afterSysEx = {0x00, 0x90, 60, 100, 0x00, 0xF0, 0x02, 0x7E,
                               0xF7, 0x10, 60, 0,   0x00, 0xFF, 0x2F, 0x00};
     EXPECT_FALSE(Parses(OneTrack(afterSysEx)));
-    const Bytes restated = {0x00, 0x90, 60, 100,  0x00, 0xFF, 0x01, 0x01, 'a',  0x10,
+    const TBytes restated = {0x00, 0x90, 60, 100,  0x00, 0xFF, 0x01, 0x01, 'a',  0x10,
                             0x90, 60,   0,  0x00, 62,   0,    0x00, 0xFF, 0x2F, 0x00};
     EXPECT_TRUE(Parses(OneTrack(restated)));
 }
 
 TEST(MidiFile, RefusesWhatThePlayerCannotRead) {
-    const Bytes eot = {0x00, 0xFF, 0x2F, 0x00};
-    const Bytes good = OneTrack({0x10, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+    const TBytes eot = {0x00, 0xFF, 0x2F, 0x00};
+    const TBytes good = OneTrack({0x10, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
     ASSERT_TRUE(Parses(good));
     struct Case {
         const char* what;
-        Bytes file;
+        TBytes file;
     };
-    Bytes truncated = good;
+    TBytes truncated = good;
     truncated.resize(good.size() - 2);
-    Bytes longChunk = good;
+    TBytes longChunk = good;
     longChunk[21] += 1;  // track length one past the file
     const std::vector<Case> cases = {
         {"empty", {}},
-        {"not a MIDI file", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}},
+        {"not a MIDI file", TBytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}},
         {"header of 8 bytes", Cat(MidiHeader(0, 1, 96, 8), MidiTrack(eot))},
         {"format 3", Cat(MidiHeader(3, 1, 96), MidiTrack(eot))},
         {"no tracks", MidiHeader(0, 0, 96)},
@@ -122,10 +122,10 @@ TEST(MidiFile, RefusesWhatThePlayerCannotRead) {
 }
 
 TEST(MidiFile, EveryPrefixOfAFileIsSafe) {
-    const Bytes file = MakeMidi({{0, 240}, {240, 240, 64}, {480, 480, 67}});
+    const TBytes file = MakeMidi({{0, 240}, {240, 240, 64}, {480, 480, 67}});
     for (size_t n = 0; n < file.size(); ++n) {
-        Bytes prefix(file.begin(), file.begin() + long(n));
-        MidiFileInfo info;
+        TBytes prefix(file.begin(), file.begin() + long(n));
+        TMidiFileInfo info;
         EXPECT_FALSE(Parses(prefix, &info)) << n;
     }
     EXPECT_TRUE(Parses(file));

@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "platform/FileNames.h"
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 TEST(Registry, AMissingKeyIsCreatedEmptyWithItsFolders) {
-    TempFolder config;
-    ScopedEnv c("XDG_CONFIG_HOME", config.Path());
+    TTempFolder config;
+    TScopedEnv c("XDG_CONFIG_HOME", config.Path());
     const std::string file = config / "Norwick/Veltrane.ini";
     EXPECT_EQ(RegistryKeyFileName("Software\\Norwick\\Veltrane"), file);
     EXPECT_FALSE(FileExists(file));
@@ -22,8 +22,8 @@ TEST(Registry, AMissingKeyIsCreatedEmptyWithItsFolders) {
 }
 
 TEST(Registry, ReadsTheKeysOwnSectionAnewAndNeverWrites) {
-    TempFolder config;
-    ScopedEnv c("XDG_CONFIG_HOME", config.Path());
+    TTempFolder config;
+    TScopedEnv c("XDG_CONFIG_HOME", config.Path());
     const std::string text =
         "[Other]\nRuntimePackagePath=/wrong\n[veltrane]\nruntimepackagepath = /pkg\n";
     config.Write("Norwick/Veltrane.ini", text);
@@ -40,9 +40,9 @@ TEST(Registry, ReadsTheKeysOwnSectionAnewAndNeverWrites) {
 }
 
 TEST(Registry, AKeyThatCannotBeCreatedReadsAsEmpty) {
-    TempFolder config;
+    TTempFolder config;
     config.Write("Norwick", "a file where the folder should be");
-    ScopedEnv c("XDG_CONFIG_HOME", config.Path());
+    TScopedEnv c("XDG_CONFIG_HOME", config.Path());
     TRegistryIniFile key("Software\\Norwick\\Veltrane");
     EXPECT_EQ(key.ReadString("", "RuntimePackagePath", "d"), "d");
     // Key paths that would lead out of the config folder name no key.

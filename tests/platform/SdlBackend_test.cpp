@@ -89,6 +89,41 @@ TEST_F(SdlBackendTest, PresentsTheBoardAtZoomOneAndTwo) {
     }
 }
 
+TEST_F(SdlBackendTest, AnUnchangedBoardKeepsItsPictureAndAChangedOneIsShown) {
+    TGlimraDraw& d = MakeDraw(true);
+    Pump();
+    d.Present();
+    d.Present();  // the same picture: nothing to draw again
+    TBitmap frame;
+    ASSERT_TRUE(p->CaptureFrame(frame));
+    EXPECT_EQ(CompareWithPattern(frame, 0, 0, 2), "");
+    // One changed pixel is a changed picture.
+    d.Board->ScanLine(239)[319] = static_cast<uint16_t>(~d.Board->ScanLine(239)[319]);
+    d.Present();
+    ASSERT_TRUE(p->CaptureFrame(frame));
+    EXPECT_NE(CompareWithPattern(frame, 0, 0, 2), "");
+    FillBoardPattern(*d.Board);
+    d.Present();
+    ASSERT_TRUE(p->CaptureFrame(frame));
+    EXPECT_EQ(CompareWithPattern(frame, 0, 0, 2), "");
+}
+
+TEST(SdlRenderer, SoftwareRasterizersAreKnownByTheirNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa X11 swrast", true},
+        {"zink (llvmpipe)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", false},
+        {"NVIDIA GeForce GTX 1060/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const auto& [name, software] : cases)
+        EXPECT_EQ(IsSoftwareRasterizer(name), software) << name;
+}
+
 TEST_F(SdlBackendTest, TheBoardSurvivesARendererReset) {
     TGlimraDraw& d = MakeDraw(false);
     Pump();
@@ -197,12 +232,21 @@ TEST_F(SdlBackendTest, ClockWaitsAndScreenSaver) {
     const int64_t t0 = p->Milliseconds();
     Pump();
     EXPECT_FALSE(p->WaitEvent(20));
-    EXPECT_GE(p->Milliseconds(), t0);
+    EXPECT_GE(p->Milliseconds(), t0 + 20);  // the whole time, not a first look
     p->PostQuit();
     EXPECT_TRUE(p->WaitEvent(-1));
     const std::vector<TPlatformEvent> events = Pump();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().Kind, TPlatformEventKind::Quit);
+
+    // An event from another thread ends a wait without a deadline.
+    std::thread poster([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        Push(SDL_QUIT);
+    });
+    EXPECT_TRUE(p->WaitEvent(-1));
+    poster.join();
+    ASSERT_FALSE(Pump().empty());
 
     EXPECT_TRUE(p->ScreenSaverEnabled());
     p->SetScreenSaverEnabled(false);

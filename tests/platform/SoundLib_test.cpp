@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/HeadlessBackend.h"
+#include "platform/SdlAudio.h"
 #include "support/SoundFixtures.h"
 
 using namespace soundfixtures;
@@ -24,13 +26,13 @@ constexpr int kRate = 44100;
 
 // A library on the offline output, started as the game starts it.
 // Without a sound font unless one is given.
-std::unique_ptr<SoundLib> StartedLibrary(const std::string& soundFont = "") {
-    SoundLibOptions o;
-    o.output = SoundOutput::Offline;
-    o.sampleRate = kRate;
-    o.soundFont = soundFont;
-    o.searchSoundFont = false;
-    auto lib = std::make_unique<SoundLib>(o);
+std::unique_ptr<TSoundLib> StartedLibrary(const std::string& soundFont = "") {
+    TSoundLibOptions o;
+    o.Output = TSoundOutput::Offline;
+    o.SampleRate = kRate;
+    o.SoundFont = soundFont;
+    o.SearchSoundFont = false;
+    auto lib = std::make_unique<TSoundLib>(o);
     lib->Create();
     lib->InitMidi();
     lib->InitWave();
@@ -56,7 +58,7 @@ struct Frames {
     }
 };
 
-Frames Render(SoundLib& lib, int frames) {
+Frames Render(TSoundLib& lib, int frames) {
     Frames out;
     out.s.resize(2 * size_t(frames));
     lib.Render(out.s.data(), frames);
@@ -73,8 +75,8 @@ std::string InstalledSoundFont() {
 }
 
 // Notes of a quarter each at 120 beats a minute: `beats` of them.
-Bytes Melody(int beats, int key = 60) {
-    std::vector<MidiNote> notes;
+TBytes Melody(int beats, int key = 60) {
+    std::vector<TMidiNote> notes;
     for (int i = 0; i < beats; ++i) notes.push_back({uint32_t(i * 480), 470, key + (i % 5)});
     return MakeMidi(notes);
 }
@@ -103,16 +105,33 @@ class ScopedEnv {
     std::string old_;
 };
 
+// A headless platform whose audio output is the machine's.
+class TSdlAudioPlatform : public THeadlessPlatform {
+  public:
+    TAudioDeviceId OpenAudio(const TAudioFormat& format, TAudioCallback callback,
+                             std::string* failure) override {
+        return FAudio.Open(format, std::move(callback), failure);
+    }
+    void PauseAudio(TAudioDeviceId id, bool paused) override { FAudio.Pause(id, paused); }
+    void CloseAudio(TAudioDeviceId id) override { FAudio.Close(id); }
+
+  private:
+    TSdlAudio FAudio;
+};
+
 // The audio layer's file driver: a real audio device with a thread of its
 // own calling the library's callback, whose output lands in a file (float
-// stereo frames, silence while the device is paused).
+// stereo frames, silence while the device is paused). It is the platform's
+// audio output while it lives.
 class FileAudioDevice {
   public:
     explicit FileAudioDevice(const std::string& file)
         : file_(file),
           driver_("SDL_AUDIODRIVER", "disk"),
           path_("SDL_DISKAUDIOFILE", file),
-          delay_("SDL_DISKAUDIODELAY", "1") {}
+          delay_("SDL_DISKAUDIODELAY", "1") {
+        SetPlatform(std::make_unique<TSdlAudioPlatform>());
+    }
     // Waits, while `meanwhile` runs over and over, until the file holds
     // `frames` frames more than now; false when it does not within a
     // generous while.
@@ -170,12 +189,12 @@ DeviceRun ReadRun(const Frames& f, float left, float right) {
     return run;
 }
 
-std::unique_ptr<SoundLib> DeviceLibrary() {
-    SoundLibOptions o;
-    o.output = SoundOutput::Device;
-    o.sampleRate = kRate;
-    o.searchSoundFont = false;
-    auto lib = std::make_unique<SoundLib>(o);
+std::unique_ptr<TSoundLib> DeviceLibrary() {
+    TSoundLibOptions o;
+    o.Output = TSoundOutput::Device;
+    o.SampleRate = kRate;
+    o.SearchSoundFont = false;
+    auto lib = std::make_unique<TSoundLib>(o);
     lib->Create();
     lib->InitMidi();
     lib->InitWave();
@@ -184,7 +203,9 @@ std::unique_ptr<SoundLib> DeviceLibrary() {
 
 class SoundLibTest : public ::testing::Test {
   protected:
-    ScratchDir dir;
+    void TearDown() override { SetPlatform(nullptr); }
+    THeadlessPlatform& headless = UseHeadlessPlatform();
+    TScratchDir dir;
     std::string constantHalf = dir.Write("half.wav", ConstantWave(kRate, 1, kRate, 0.5));
 };
 
@@ -212,7 +233,7 @@ TEST_F(SoundLibTest, BalanceAndVolumeCurves) {
         EXPECT_NEAR(m.R(100), c.right, 1e-4);
 
         auto effect = StartedLibrary();
-        ASSERT_TRUE(effect->PlaySound(constantHalf, c.volume, 100, c.balance));
+        ASSERT_TRUE(effect->PlaySoundEx(constantHalf, c.volume, 100, c.balance));
         Frames e = Render(*effect, 512);
         EXPECT_NEAR(e.L(100), c.left, 1e-4);
         EXPECT_NEAR(e.R(100), c.right, 1e-4);
@@ -235,7 +256,7 @@ TEST_F(SoundLibTest, TempoResamplesWaves) {
                           {&half, 200, Ms(50)}};
     for (const Case& c : cases) {
         auto lib = StartedLibrary();
-        ASSERT_TRUE(lib->PlaySound(*c.path, 100, c.tempo, 50));
+        ASSERT_TRUE(lib->PlaySoundEx(*c.path, 100, c.tempo, 50));
         Frames out = Render(*lib, Ms(300));
         EXPECT_NEAR(out.SoundEnd(0), c.frames, 2) << "tempo " << c.tempo;
         EXPECT_EQ(lib->SoundsPlaying(), 0);
@@ -249,9 +270,9 @@ TEST_F(SoundLibTest, TempoOfWaveMusicChangesWhilePlaying) {
     Render(*lib, Ms(50));
     lib->SetMusicSpeed(200);
     Render(*lib, Ms(24));  // 48 ms of the song: 98 of its 100 ms
-    EXPECT_FALSE(lib->MusicLooping());
+    EXPECT_FALSE(lib->GetMusicLooping());
     Render(*lib, Ms(2));
-    EXPECT_TRUE(lib->MusicLooping());
+    EXPECT_TRUE(lib->GetMusicLooping());
 }
 
 TEST_F(SoundLibTest, MidiTempoDoublesTicksPerSecond) {
@@ -259,26 +280,26 @@ TEST_F(SoundLibTest, MidiTempoDoublesTicksPerSecond) {
     auto lib = StartedLibrary();
     ASSERT_TRUE(lib->PlayMusic(song));
     Render(*lib, kRate);
-    const int normal = lib->MidiTick();
+    const int normal = lib->GetMidiTick();
     EXPECT_NEAR(normal, 960, 20);  // 2 beats of 480 ticks a second
 
     ASSERT_TRUE(lib->PlayMusic(song));
     lib->SetMusicSpeed(200);
     Render(*lib, kRate);
-    EXPECT_NEAR(lib->MidiTick(), 2 * normal, 40);
+    EXPECT_NEAR(lib->GetMidiTick(), 2 * normal, 40);
 
     lib->SetMusicSpeed(50);  // changed while playing
-    const int before = lib->MidiTick();
+    const int before = lib->GetMidiTick();
     Render(*lib, kRate);
-    EXPECT_NEAR(lib->MidiTick() - before, normal / 2, 20);
+    EXPECT_NEAR(lib->GetMidiTick() - before, normal / 2, 20);
 
     // The tempo holds when the music starts over: 2.5 s at double speed is
     // 5 s of a 4 s song.
     ASSERT_TRUE(lib->PlayMusic(song));
     lib->SetMusicSpeed(200);
     Render(*lib, kRate * 5 / 2);
-    EXPECT_TRUE(lib->MusicLooping());
-    EXPECT_NEAR(lib->MidiTick(), 960, 40);
+    EXPECT_TRUE(lib->GetMusicLooping());
+    EXPECT_NEAR(lib->GetMidiTick(), 960, 40);
 }
 
 TEST_F(SoundLibTest, FadeInThenVolumeChangeEndsAtTheNewVolume) {
@@ -299,19 +320,19 @@ TEST_F(SoundLibTest, FadeOutPlaysUntilSilentThenStops) {
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     lib->FadeOutMusic(100);
     Frames out = Render(*lib, Ms(60));
-    EXPECT_TRUE(lib->MusicPlaying());
+    EXPECT_TRUE(lib->GetMusicPlaying());
     EXPECT_NEAR(out.L(Ms(50)), 0.25f, 0.002f);
     Frames rest = Render(*lib, Ms(60));
-    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_FALSE(lib->GetMusicPlaying());
     EXPECT_EQ(rest.Peak(0, Ms(41)), 0.0f);
 
     // A fade-out of 0 stops at once; without music a fade does nothing.
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     lib->FadeOutMusic(0);
-    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_FALSE(lib->GetMusicPlaying());
     lib->FadeInMusic(100);
     lib->FadeOutMusic(100);
-    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_FALSE(lib->GetMusicPlaying());
     EXPECT_EQ(Render(*lib, 256).Peak(0), 0.0f);
 }
 
@@ -327,12 +348,12 @@ TEST_F(SoundLibTest, LoopingFlagRisesAfterTheFirstWrapAndPlayResetsIt) {
         auto lib = StartedLibrary();
         ASSERT_TRUE(lib->PlayMusic(*c.path));
         Render(*lib, c.before);
-        EXPECT_FALSE(lib->MusicLooping());
+        EXPECT_FALSE(lib->GetMusicLooping());
         Render(*lib, c.after);
-        EXPECT_TRUE(lib->MusicLooping());
-        EXPECT_TRUE(lib->MusicPlaying());  // music plays on from its start
+        EXPECT_TRUE(lib->GetMusicLooping());
+        EXPECT_TRUE(lib->GetMusicPlaying());  // music plays on from its start
         ASSERT_TRUE(lib->PlayMusic(*c.path));
-        EXPECT_FALSE(lib->MusicLooping());
+        EXPECT_FALSE(lib->GetMusicLooping());
     }
     // The wave restarted: it sounds on past its end.
     auto lib = StartedLibrary();
@@ -343,54 +364,54 @@ TEST_F(SoundLibTest, LoopingFlagRisesAfterTheFirstWrapAndPlayResetsIt) {
 TEST_F(SoundLibTest, MidiTickFollowsThePlayerAndIsZeroOtherwise) {
     const std::string midi = dir.Write("song.mid", Melody(4));  // 2 seconds
     auto lib = StartedLibrary();
-    EXPECT_EQ(lib->MidiTick(), 0);
+    EXPECT_EQ(lib->GetMidiTick(), 0);
     ASSERT_TRUE(lib->PlayMusic(midi));
     Render(*lib, Ms(250));
-    EXPECT_NEAR(lib->MidiTick(), 240, 10);
+    EXPECT_NEAR(lib->GetMidiTick(), 240, 10);
     Render(*lib, kRate * 2);  // past the end: starts over
-    EXPECT_NEAR(lib->MidiTick(), 240, 10);
+    EXPECT_NEAR(lib->GetMidiTick(), 240, 10);
     lib->StopMusic();
-    EXPECT_EQ(lib->MidiTick(), 0);
+    EXPECT_EQ(lib->GetMidiTick(), 0);
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     Render(*lib, 1000);
-    EXPECT_EQ(lib->MidiTick(), 0);
+    EXPECT_EQ(lib->GetMidiTick(), 0);
 }
 
 TEST_F(SoundLibTest, StoppingSoundsLeavesTheMusic) {
     const std::string quarter = dir.Write("q.wav", ConstantWave(kRate, 1, kRate, 0.25));
     auto lib = StartedLibrary();
     ASSERT_TRUE(lib->PlayMusic(quarter));
-    ASSERT_TRUE(lib->PlaySound(quarter, 100, 100, 50));
-    ASSERT_TRUE(lib->PlaySound(quarter, 100, 100, 50));  // retriggered: both sound
+    ASSERT_TRUE(lib->PlaySoundEx(quarter, 100, 100, 50));
+    ASSERT_TRUE(lib->PlaySoundEx(quarter, 100, 100, 50));  // retriggered: both sound
     EXPECT_EQ(lib->SoundsPlaying(), 2);
     EXPECT_NEAR(Render(*lib, 256).L(100), 0.75f, 1e-4);
-    lib->StopSounds();
+    lib->StopSound();
     EXPECT_EQ(lib->SoundsPlaying(), 0);
-    EXPECT_TRUE(lib->MusicPlaying());
+    EXPECT_TRUE(lib->GetMusicPlaying());
     EXPECT_NEAR(Render(*lib, 256).L(100), 0.25f, 1e-4);
     lib->StopMusic();
-    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_FALSE(lib->GetMusicPlaying());
 }
 
 TEST_F(SoundLibTest, ManySoundsAtOnceWithTheOldestGivingWay) {
     const std::string tick = dir.Write("t.wav", ConstantWave(kRate, 1, kRate, 0.01));
     auto lib = StartedLibrary();
-    for (int i = 0; i < kMaxSoundVoices + 8; ++i) ASSERT_TRUE(lib->PlaySound(tick, 100, 100, 50));
+    for (int i = 0; i < kMaxSoundVoices + 8; ++i) ASSERT_TRUE(lib->PlaySoundEx(tick, 100, 100, 50));
     EXPECT_EQ(lib->SoundsPlaying(), kMaxSoundVoices);
     EXPECT_NEAR(Render(*lib, 64).L(10), 0.01f * kMaxSoundVoices, 1e-3);
 }
 
 TEST_F(SoundLibTest, MissingOrUnreadableMusicIsSilence) {
-    Bytes truncated = ConstantWave(kRate, 1, 1000, 0.5);
+    TBytes truncated = ConstantWave(kRate, 1, 1000, 0.5);
     truncated.resize(30);
     const std::string fifo = dir.Path() + "/pipe.wav";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<std::string> bad = {
         dir.Path() + "/missing.mid",
-        dir.Write("garbage.wav", Bytes(100, 0x55)),
+        dir.Write("garbage.wav", TBytes(100, 0x55)),
         dir.Write("truncated.wav", truncated),
         dir.Write("empty.mid", MakeMidi({}, 480, 500000, 0)),  // lasts no time
-        dir.Write("broken.mid", Bytes{'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,  1,  0,
+        dir.Write("broken.mid", TBytes{'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,  1,  0,
                                       96,  'M', 'T', 'r', 'k', 0, 0, 0, 3, 0x00, 60, 100}),
         fifo,
         dir.Path(),
@@ -401,9 +422,9 @@ TEST_F(SoundLibTest, MissingOrUnreadableMusicIsSilence) {
     for (const std::string& path : bad) {
         ASSERT_TRUE(lib->PlayMusic(constantHalf));
         EXPECT_FALSE(lib->PlayMusic(path)) << path;
-        EXPECT_FALSE(lib->MusicPlaying()) << path;
+        EXPECT_FALSE(lib->GetMusicPlaying()) << path;
         EXPECT_EQ(Render(*lib, 256).Peak(0), 0.0f) << path;
-        EXPECT_FALSE(lib->PlaySound(path, 100, 100, 50)) << path;
+        EXPECT_FALSE(lib->PlaySoundEx(path, 100, 100, 50)) << path;
         EXPECT_FALSE(lib->ReserveSound(path)) << path;
     }
 }
@@ -417,43 +438,43 @@ TEST_F(SoundLibTest, ReservationsAreASet) {
     EXPECT_FALSE(lib->IsReserved(constantHalf));
     lib->CancelSound(constantHalf);  // not reserved: nothing
     lib->CancelSound(dir.Path() + "/never.wav");
-    EXPECT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+    EXPECT_TRUE(lib->PlaySoundEx(constantHalf, 100, 100, 50));
 }
 
 TEST_F(SoundLibTest, WaveOutputOffStopsWavesButNotMidi) {
     const std::string midi = dir.Write("song.mid", Melody(4));
     auto lib = StartedLibrary();
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
-    ASSERT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+    ASSERT_TRUE(lib->PlaySoundEx(constantHalf, 100, 100, 50));
     ASSERT_TRUE(lib->ReserveSound(constantHalf));
     lib->TermWave();
-    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_FALSE(lib->GetMusicPlaying());
     EXPECT_EQ(lib->SoundsPlaying(), 0);
     EXPECT_FALSE(lib->IsReserved(constantHalf));
-    EXPECT_FALSE(lib->PlaySound(constantHalf, 100, 100, 50));
+    EXPECT_FALSE(lib->PlaySoundEx(constantHalf, 100, 100, 50));
     EXPECT_FALSE(lib->PlayMusic(constantHalf));
     EXPECT_FALSE(lib->ReserveSound(constantHalf));
     ASSERT_TRUE(lib->PlayMusic(midi));
     Render(*lib, Ms(100));
-    EXPECT_GT(lib->MidiTick(), 0);
+    EXPECT_GT(lib->GetMidiTick(), 0);
 
     lib->InitWave();
-    EXPECT_TRUE(lib->MusicPlaying());  // the MIDI music went on throughout
-    EXPECT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+    EXPECT_TRUE(lib->GetMusicPlaying());  // the MIDI music went on throughout
+    EXPECT_TRUE(lib->PlaySoundEx(constantHalf, 100, 100, 50));
     EXPECT_TRUE(lib->ReserveSound(constantHalf));
 }
 
 TEST_F(SoundLibTest, ReleaseTwiceIsSafeAndSilencesEverything) {
     auto lib = StartedLibrary();
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
-    ASSERT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
+    ASSERT_TRUE(lib->PlaySoundEx(constantHalf, 100, 100, 50));
     lib->Release();
     lib->Release();
     EXPECT_FALSE(lib->Created());
-    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_FALSE(lib->GetMusicPlaying());
     EXPECT_EQ(lib->SoundsPlaying(), 0);
     EXPECT_FALSE(lib->PlayMusic(constantHalf));
-    EXPECT_FALSE(lib->PlaySound(constantHalf, 100, 100, 50));
+    EXPECT_FALSE(lib->PlaySoundEx(constantHalf, 100, 100, 50));
     lib->StopMusic();
     lib->FadeOutMusic(100);
     EXPECT_EQ(Render(*lib, 256).Peak(0), 0.0f);
@@ -466,75 +487,126 @@ TEST_F(SoundLibTest, ReleaseTwiceIsSafeAndSilencesEverything) {
 }
 
 TEST_F(SoundLibTest, NothingPlaysBeforeItsOutputIsSetUp) {
-    SoundLibOptions o;
-    o.output = SoundOutput::Offline;
-    SoundLib lib(o);
+    TSoundLibOptions o;
+    o.Output = TSoundOutput::Offline;
+    TSoundLib lib(o);
     EXPECT_FALSE(lib.PlayMusic(constantHalf));
     EXPECT_FALSE(lib.InitMidi());
     EXPECT_FALSE(lib.InitWave());
     lib.Create();
     EXPECT_FALSE(lib.PlayMusic(constantHalf));                   // wave output not on yet
     EXPECT_FALSE(lib.PlayMusic(dir.Write("a.mid", Melody(1))));  // no synthesiser yet
-    EXPECT_FALSE(lib.PlaySound(constantHalf, 100, 100, 50));
+    EXPECT_FALSE(lib.PlaySoundEx(constantHalf, 100, 100, 50));
 }
 
-TEST_F(SoundLibTest, SilentOutputRunsAgainstItsClock) {
-    uint64_t now = 5000;
-    SoundLibOptions o;
-    o.output = SoundOutput::Silent;
-    o.searchSoundFont = false;
-    o.clockMs = [&now] { return now; };
-    SoundLib lib(o);
+TEST_F(SoundLibTest, NoAudioDeviceMeansSilentOutputAndOneLine) {
+    headless.FailAudio = true;
+    ::testing::internal::CaptureStderr();
+    TSoundLib first;
+    first.Create();
+    TSoundLib second;
+    second.Create();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first.Output(), TSoundOutput::Silent);
+    EXPECT_EQ(second.Output(), TSoundOutput::Silent);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("no audio device"), std::string::npos) << err;
+    first.InitWave();
+    EXPECT_TRUE(first.PlayMusic(constantHalf));
+    EXPECT_TRUE(first.GetMusicPlaying());
+}
+
+TEST_F(SoundLibTest, SilentOutputRunsAgainstThePlatformClock) {
+    headless.FailAudio = true;
+    headless.Advance(5000);
+    TSoundLibOptions o;
+    o.SearchSoundFont = false;
+    TSoundLib lib(o);
+    ::testing::internal::CaptureStderr();
     lib.Create();
+    ::testing::internal::GetCapturedStderr();
     lib.InitMidi();
     lib.InitWave();
-    EXPECT_EQ(lib.Output(), SoundOutput::Silent);
+    EXPECT_EQ(lib.Output(), TSoundOutput::Silent);
     ASSERT_TRUE(lib.PlayMusic(dir.Write("song.mid", Melody(8))));
-    now += 500;
-    EXPECT_NEAR(lib.MidiTick(), 480, 10);
-    ASSERT_TRUE(lib.PlaySound(constantHalf, 100, 100, 50));
-    now += 999;
+    headless.Advance(500);
+    EXPECT_NEAR(lib.GetMidiTick(), 480, 10);
+    ASSERT_TRUE(lib.PlaySoundEx(constantHalf, 100, 100, 50));
+    headless.Advance(999);
     EXPECT_EQ(lib.SoundsPlaying(), 1);
-    now += 2;
+    headless.Advance(2);
     EXPECT_EQ(lib.SoundsPlaying(), 0);
     // A long stall is made up for one second at most (the 4-second song
     // would otherwise be where it was, 60 s being 15 rounds of it).
-    const int before = lib.MidiTick();
-    now += 60000;
-    EXPECT_NEAR(lib.MidiTick(), before + 960, 20);
+    const int before = lib.GetMidiTick();
+    headless.Advance(60000);
+    EXPECT_NEAR(lib.GetMidiTick(), before + 960, 20);
     // Render pulls nothing on the silent output.
     std::vector<float> buf(512, 1.0f);
     lib.Render(buf.data(), 256);
     EXPECT_EQ(*std::max_element(buf.begin(), buf.end()), 0.0f);
 }
 
-TEST_F(SoundLibTest, NoAudioDeviceMeansSilentOutputAndOneLine) {
-    const char* old = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = old ? old : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ::testing::internal::CaptureStderr();
-    SoundLib first;
-    first.Create();
-    SoundLib second;
-    second.Create();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    if (old)
-        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
-    EXPECT_EQ(first.Output(), SoundOutput::Silent);
-    EXPECT_EQ(second.Output(), SoundOutput::Silent);
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_NE(err.find("no audio device"), std::string::npos) << err;
-    first.InitWave();
-    EXPECT_TRUE(first.PlayMusic(constantHalf));
-    EXPECT_TRUE(first.MusicPlaying());
+// The headless sink is a device like any other: the library mixes into it
+// as the virtual clock moves, so MIDI ticks follow that clock, not the wall
+// clock, and two runs of the same script give the same ticks.
+TEST_F(SoundLibTest, OnTheHeadlessSinkMidiTicksFollowTheVirtualClock) {
+    const std::string song = dir.Write("song.mid", Melody(8));  // 4 s
+    auto run = [&] {
+        THeadlessPlatform& h = UseHeadlessPlatform();
+        std::vector<int> ticks;
+        int64_t pulled = 0;
+        h.OnAudio = [&](TAudioDeviceId, const TAudioFormat& f, const float*, int32_t frames) {
+            EXPECT_EQ(f.SampleRate, kRate);
+            EXPECT_EQ(f.Channels, 2);
+            pulled += frames;
+        };
+        auto lib = DeviceLibrary();
+        EXPECT_EQ(lib->Output(), TSoundOutput::Device);
+        EXPECT_EQ(h.AudioDevicesOpen(), 1);
+        EXPECT_TRUE(lib->PlayMusic(song));
+        EXPECT_EQ(lib->GetMidiTick(), 0);
+        for (int step : {250, 250, 1, 499, 3100}) {
+            h.Advance(step);
+            ticks.push_back(lib->GetMidiTick());
+        }
+        EXPECT_EQ(pulled, int64_t(kRate) * 4100 / 1000);
+        EXPECT_TRUE(lib->GetMusicLooping());
+        lib->Release();
+        EXPECT_EQ(h.AudioDevicesOpen(), 0);
+        return ticks;
+    };
+    const std::vector<int> first = run();
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_NEAR(first[0], 240, 10);
+    EXPECT_NEAR(first[1], 480, 10);
+    EXPECT_NEAR(first[3], 960, 10);
+    EXPECT_NEAR(first[4], 96, 10);  // 4.1 s into a 4 s song: started over
+    EXPECT_EQ(run(), first);
+}
+
+TEST_F(SoundLibTest, WaveOutputOffGivesUpTheHeadlessSinkAndTakesItBack) {
+    auto lib = DeviceLibrary();
+    ASSERT_TRUE(lib->PlayMusic(constantHalf));
+    std::vector<float> heard;
+    headless.OnAudio = [&](TAudioDeviceId, const TAudioFormat&, const float* s, int32_t frames) {
+        heard.insert(heard.end(), s, s + 2 * size_t(frames));
+    };
+    headless.Advance(10);
+    ASSERT_EQ(heard.size(), 2u * 441);
+    EXPECT_NEAR(heard[200], 0.5f, 1e-4);
+    lib->TermWave();
+    EXPECT_EQ(headless.AudioDevicesOpen(), 0);
+    EXPECT_EQ(lib->Output(), TSoundOutput::Silent);
+    lib->InitWave();
+    EXPECT_EQ(lib->Output(), TSoundOutput::Device);
+    EXPECT_EQ(headless.AudioDevicesOpen(), 1);
 }
 
 TEST_F(SoundLibTest, SoundFontSearchOrder) {
-    const std::string a = dir.Write("a.sf2", Bytes{1});
-    const std::string b = dir.Write("b.sf2", Bytes{1});
-    const std::string c = dir.Write("c.sf2", Bytes{1});
+    const std::string a = dir.Write("a.sf2", TBytes{1});
+    const std::string b = dir.Write("b.sf2", TBytes{1});
+    const std::string c = dir.Write("c.sf2", TBytes{1});
     const std::string none = dir.Path() + "/none.sf2";
     EXPECT_EQ(FindSoundFontAmong(a, b.c_str(), {c}), a);
     EXPECT_EQ(FindSoundFontAmong("", b.c_str(), {c}), b);
@@ -557,6 +629,7 @@ TEST_F(SoundLibTest, MidiMusicSoundsThroughTheMixer) {
           Case{0, 50, false, false}, Case{50, 50, true, true}}) {
         SCOPED_TRACE(::testing::Message() << "volume " << c.volume << " balance " << c.balance);
         auto lib = StartedLibrary(font);
+        lib->WaitForSoundFont();
         EXPECT_EQ(lib->SoundFontPath(), font);
         ASSERT_TRUE(lib->PlayMusic(song));
         lib->SetMusicVolume(c.volume);
@@ -575,18 +648,18 @@ TEST_F(SoundLibTest, TheDeviceIsFedByItsOwnThreadWhileTheGameCallsIn) {
     const FileAudioDevice device(dir.Path() + "/out.raw");
     const std::string quiet = dir.Write("quiet.wav", ConstantWave(kRate, 1, 300, 0.0));
     auto lib = DeviceLibrary();
-    if (lib->Output() != SoundOutput::Device) GTEST_SKIP() << "no file audio driver here";
+    if (lib->Output() != TSoundOutput::Device) GTEST_SKIP() << "no file audio driver here";
     lib->SetMusicPanpot(0);  // kept for the music played next
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     // The game's calls come in while the device's thread mixes.
     int calls = 0;
     ASSERT_TRUE(device.WaitForMoreFrames(size_t(kRate) / 2, [&] {
         lib->SetMusicVolume(100);
-        lib->PlaySound(quiet, 100, 50 + calls % 100, calls % 101);
-        EXPECT_TRUE(lib->MusicPlaying());
+        lib->PlaySoundEx(quiet, 100, 50 + calls % 100, calls % 101);
+        EXPECT_TRUE(lib->GetMusicPlaying());
         lib->SoundsPlaying();
-        lib->MusicLooping();
-        if (++calls % 7 == 0) lib->StopSounds();
+        lib->GetMusicLooping();
+        if (++calls % 7 == 0) lib->StopSound();
     }));
     lib->Release();
     const DeviceRun run = ReadRun(device.Read(), 0.5f, 0.0f);
@@ -598,16 +671,16 @@ TEST_F(SoundLibTest, WaveOutputOffGivesUpTheDeviceUnlessMidiPlaysOn) {
     const std::string out = dir.Path() + "/out.raw";
     const FileAudioDevice device(out);
     auto lib = DeviceLibrary();
-    if (lib->Output() != SoundOutput::Device) GTEST_SKIP() << "no file audio driver here";
+    if (lib->Output() != TSoundOutput::Device) GTEST_SKIP() << "no file audio driver here";
     lib->SetMusicPanpot(100);
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     lib->TermWave();
-    EXPECT_EQ(lib->Output(), SoundOutput::Silent);
-    EXPECT_FALSE(lib->MusicPlaying());
+    EXPECT_EQ(lib->Output(), TSoundOutput::Silent);
+    EXPECT_FALSE(lib->GetMusicPlaying());
 
     // Set up again, the device is opened anew (its file starts over) and fed.
     lib->InitWave();
-    EXPECT_EQ(lib->Output(), SoundOutput::Device);
+    EXPECT_EQ(lib->Output(), TSoundOutput::Device);
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     ASSERT_TRUE(device.WaitForMoreFrames(size_t(kRate) / 4, [] {}));
     {
@@ -619,26 +692,26 @@ TEST_F(SoundLibTest, WaveOutputOffGivesUpTheDeviceUnlessMidiPlaysOn) {
     // MIDI music goes on through a movie: it keeps the device.
     ASSERT_TRUE(lib->PlayMusic(dir.Write("song.mid", Melody(8))));
     lib->TermWave();
-    EXPECT_EQ(lib->Output(), SoundOutput::Device);
-    EXPECT_TRUE(lib->MusicPlaying());
+    EXPECT_EQ(lib->Output(), TSoundOutput::Device);
+    EXPECT_TRUE(lib->GetMusicPlaying());
     lib->InitWave();
-    EXPECT_EQ(lib->Output(), SoundOutput::Device);
+    EXPECT_EQ(lib->Output(), TSoundOutput::Device);
 
     // A device that cannot be had again leaves the silent output, which
     // still plays.
     lib->StopMusic();
     lib->TermWave();
-    EXPECT_EQ(lib->Output(), SoundOutput::Silent);
+    EXPECT_EQ(lib->Output(), TSoundOutput::Silent);
     {
         const ScopedEnv gone("SDL_AUDIODRIVER", "no-such-driver");
         ::testing::internal::CaptureStderr();
         lib->InitWave();
         ::testing::internal::GetCapturedStderr();
     }
-    EXPECT_EQ(lib->Output(), SoundOutput::Silent);
+    EXPECT_EQ(lib->Output(), TSoundOutput::Silent);
     EXPECT_TRUE(lib->PlayMusic(constantHalf));
-    EXPECT_TRUE(lib->PlaySound(constantHalf, 100, 100, 50));
-    EXPECT_TRUE(lib->MusicPlaying());
+    EXPECT_TRUE(lib->PlaySoundEx(constantHalf, 100, 100, 50));
+    EXPECT_TRUE(lib->GetMusicPlaying());
     lib->Release();
     EXPECT_FALSE(lib->Created());
 }

@@ -10,15 +10,15 @@ using namespace soundfixtures;
 
 namespace {
 
-WaveSoundPtr Decode(const Bytes& b) {
+TWaveSoundPtr Decode(const TBytes& b) {
     return DecodeWave(b.data(), b.size());
 }
 
-void Set16(Bytes& b, size_t at, uint16_t v) {
+void Set16(TBytes& b, size_t at, uint16_t v) {
     b[at] = uint8_t(v);
     b[at + 1] = uint8_t(v >> 8);
 }
-void Set32(Bytes& b, size_t at, uint32_t v) {
+void Set32(TBytes& b, size_t at, uint32_t v) {
     Set16(b, at, uint16_t(v));
     Set16(b, at + 2, uint16_t(v >> 16));
 }
@@ -30,53 +30,53 @@ constexpr size_t kFormatTag = 20, kChannels = 22, kRate = 24, kBlockAlign = 32, 
 }  // namespace
 
 TEST(DecodeWave, MonoAndEightBitBecomeSixteenBitStereo) {
-    const Bytes eight = MakeWave(11025, 1, 8, 100, [](int f, int) { return f < 50 ? 0.5 : -0.5; });
-    WaveSoundPtr w = Decode(eight);
+    const TBytes eight = MakeWave(11025, 1, 8, 100, [](int f, int) { return f < 50 ? 0.5 : -0.5; });
+    TWaveSoundPtr w = Decode(eight);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->rate, 11025);
+    EXPECT_EQ(w->Rate, 11025);
     ASSERT_EQ(w->FrameCount(), 100u);
-    EXPECT_EQ(w->samples[0], w->samples[1]);       // both sides the same
-    EXPECT_NEAR(w->samples[0], 0.5 * 32768, 300);  // 8-bit steps
-    EXPECT_NEAR(w->samples[2 * 99], -0.5 * 32768, 300);
+    EXPECT_EQ(w->Samples[0], w->Samples[1]);       // both sides the same
+    EXPECT_NEAR(w->Samples[0], 0.5 * 32768, 300);  // 8-bit steps
+    EXPECT_NEAR(w->Samples[2 * 99], -0.5 * 32768, 300);
 
-    const Bytes stereo =
+    const TBytes stereo =
         MakeWave(48000, 2, 16, 10, [](int, int c) { return c == 0 ? 0.25 : -0.25; });
     w = Decode(stereo);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->samples[0], 8192);
-    EXPECT_EQ(w->samples[1], -8192);
+    EXPECT_EQ(w->Samples[0], 8192);
+    EXPECT_EQ(w->Samples[1], -8192);
 
     EXPECT_TRUE(Decode(MakeWave(22050, 6, 16, 64, [](int, int) { return 0.1; })));
 }
 
 TEST(DecodeWave, DamagedFilesAreRefused) {
-    const Bytes good = ConstantWave(22050, 1, 200, 0.5);
+    const TBytes good = ConstantWave(22050, 1, 200, 0.5);
     ASSERT_TRUE(Decode(good));
     struct Case {
         const char* what;
-        Bytes file;
+        TBytes file;
     };
     auto with = [&](auto change) {
-        Bytes b = good;
+        TBytes b = good;
         change(b);
         return b;
     };
-    Bytes noData = good;
+    TBytes noData = good;
     noData.resize(44 - 8);
     const std::vector<Case> cases = {
         {"empty", {}},
-        {"header only", Bytes(good.begin(), good.begin() + 12)},
-        {"not a wave", with([](Bytes& b) { std::memcpy(&b[8], "AVI ", 4); })},
+        {"header only", TBytes(good.begin(), good.begin() + 12)},
+        {"not a wave", with([](TBytes& b) { std::memcpy(&b[8], "AVI ", 4); })},
         {"no data chunk", noData},
-        {"no format chunk", with([](Bytes& b) { std::memcpy(&b[12], "junk", 4); })},
-        {"rate 0", with([](Bytes& b) { Set32(b, kRate, 0); })},
-        {"rate 999", with([](Bytes& b) { Set32(b, kRate, 999); })},
-        {"rate past the limit", with([](Bytes& b) { Set32(b, kRate, 400000); })},
-        {"no channels", with([](Bytes& b) { Set16(b, kChannels, 0); })},
-        {"12 bits", with([](Bytes& b) { Set16(b, kBits, 12); })},
-        {"block align 0", with([](Bytes& b) { Set16(b, kBlockAlign, 0); })},
-        {"compressed format unknown", with([](Bytes& b) { Set16(b, kFormatTag, 0x55); })},
-        {"data of no whole frame", with([](Bytes& b) { Set32(b, kDataSize, 1); })},
+        {"no format chunk", with([](TBytes& b) { std::memcpy(&b[12], "junk", 4); })},
+        {"rate 0", with([](TBytes& b) { Set32(b, kRate, 0); })},
+        {"rate 999", with([](TBytes& b) { Set32(b, kRate, 999); })},
+        {"rate past the limit", with([](TBytes& b) { Set32(b, kRate, 400000); })},
+        {"no channels", with([](TBytes& b) { Set16(b, kChannels, 0); })},
+        {"12 bits", with([](TBytes& b) { Set16(b, kBits, 12); })},
+        {"block align 0", with([](TBytes& b) { Set16(b, kBlockAlign, 0); })},
+        {"compressed format unknown", with([](TBytes& b) { Set16(b, kFormatTag, 0x55); })},
+        {"data of no whole frame", with([](TBytes& b) { Set32(b, kDataSize, 1); })},
     };
     for (const Case& c : cases) EXPECT_FALSE(Decode(c.file)) << c.what;
 }
@@ -84,21 +84,21 @@ TEST(DecodeWave, DamagedFilesAreRefused) {
 TEST(DecodeWave, SizesThatLieAreNoTrouble) {
     // Whatever the chunk sizes claim, nothing past the bytes is read and no
     // claimed size is allocated; the samples really there may be kept.
-    const Bytes good = ConstantWave(22050, 1, 200, 0.5);
+    const TBytes good = ConstantWave(22050, 1, 200, 0.5);
     for (uint32_t riff : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
         for (uint32_t data : {0u, 401u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-            Bytes b = good;
+            TBytes b = good;
             Set32(b, 4, riff);
             Set32(b, kDataSize, data);
-            WaveSoundPtr w = Decode(b);
+            TWaveSoundPtr w = Decode(b);
             if (w) {
                 EXPECT_LE(w->FrameCount(), 200u) << riff << " " << data;
             }
         }
     }
     for (size_t n = 0; n < good.size(); n += 3) {
-        Bytes prefix(good.begin(), good.begin() + long(n));
-        WaveSoundPtr w = Decode(prefix);
+        TBytes prefix(good.begin(), good.begin() + long(n));
+        TWaveSoundPtr w = Decode(prefix);
         if (w) {
             EXPECT_LE(w->FrameCount(), 200u);
         }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
-#include "platform/TempFolderFixture.h"
+#include "support/TempFolderFixture.h"
 
 TEST(UserFolders, DocumentsFromTheUserDirsFileElseDocumentsInHome) {
-    TempFolder home;
-    ScopedEnv h("HOME", home.Path());
-    ScopedEnv c("XDG_CONFIG_HOME", nullptr);
+    TTempFolder home;
+    TScopedEnv h("HOME", home.Path());
+    TScopedEnv c("XDG_CONFIG_HOME", nullptr);
 
     // No user-dirs file and no ~/Documents: cannot be determined.
     EXPECT_THROW(DocumentsFolderPath(), EOSError);
@@ -25,9 +25,9 @@ TEST(UserFolders, DocumentsFromTheUserDirsFileElseDocumentsInHome) {
 }
 
 TEST(UserFolders, ReadsUserDirsFromTheConfigHomeAndIgnoresBadLines) {
-    TempFolder home, config;
-    ScopedEnv h("HOME", home.Path());
-    ScopedEnv c("XDG_CONFIG_HOME", config.Path());
+    TTempFolder home, config;
+    TScopedEnv h("HOME", home.Path());
+    TScopedEnv c("XDG_CONFIG_HOME", config.Path());
     config.Write("user-dirs.dirs",
                  "XDG_DOCUMENTS_DIR=/srv/docs\n"          // not quoted
                  "XDG_DOCUMENTS_DIR=\"relative/docs\"\n"  // neither $HOME nor absolute
@@ -46,28 +46,28 @@ TEST(UserFolders, ReadsUserDirsFromTheConfigHomeAndIgnoresBadLines) {
 }
 
 TEST(UserFolders, ConfigHomeMustBeAbsolute) {
-    ScopedEnv h("HOME", "/home/player/");
+    TScopedEnv h("HOME", "/home/player/");
     {
-        ScopedEnv c("XDG_CONFIG_HOME", "relative/config");
+        TScopedEnv c("XDG_CONFIG_HOME", "relative/config");
         EXPECT_EQ(ConfigHomeFolder(), "/home/player/.config");
     }
     {
-        ScopedEnv c("XDG_CONFIG_HOME", "");
+        TScopedEnv c("XDG_CONFIG_HOME", "");
         EXPECT_EQ(ConfigHomeFolder(), "/home/player/.config");
     }
-    ScopedEnv c("XDG_CONFIG_HOME", "/etc/cfg/");
+    TScopedEnv c("XDG_CONFIG_HOME", "/etc/cfg/");
     EXPECT_EQ(ConfigHomeFolder(), "/etc/cfg");
 }
 
 TEST(UserFolders, TempFolderFromTmpdirElseTmp) {
     {
-        ScopedEnv t("TMPDIR", "/var/tmp/");
+        TScopedEnv t("TMPDIR", "/var/tmp/");
         EXPECT_EQ(TempFolderPath(), "/var/tmp");
     }
     {
-        ScopedEnv t("TMPDIR", "");
+        TScopedEnv t("TMPDIR", "");
         EXPECT_EQ(TempFolderPath(), "/tmp");
     }
-    ScopedEnv t("TMPDIR", nullptr);
+    TScopedEnv t("TMPDIR", nullptr);
     EXPECT_EQ(TempFolderPath(), "/tmp");
 }

@@ -18,7 +18,7 @@ extern "C" {
 
 namespace moviefixtures {
 
-struct MovieRecipe {
+struct TMovieRecipe {
     const char* container = "avi";  // "avi", "mpeg" or "matroska"
     AVCodecID video = AV_CODEC_ID_MJPEG;
     AVCodecID audio = AV_CODEC_ID_PCM_S16LE;  // AV_CODEC_ID_NONE: no sound
@@ -64,7 +64,7 @@ inline bool Drain(AVFormatContext* oc, Encoder& e, AVFrame* frame) {
 
 // Writes the movie; false when this media library lacks an encoder or the
 // container (the caller skips then).
-inline bool WriteMovie(const std::string& path, const MovieRecipe& recipe) {
+inline bool WriteMovie(const std::string& path, const TMovieRecipe& recipe) {
     using detail::Encoder;
     av_log_set_level(AV_LOG_QUIET);
     AVFormatContext* oc = nullptr;

@@ -13,21 +13,21 @@ namespace soundfixtures {
 
 namespace {
 
-void Put16(Bytes& b, uint32_t v) {
+void Put16(TBytes& b, uint32_t v) {
     b.push_back(uint8_t(v));
     b.push_back(uint8_t(v >> 8));
 }
-void Put32(Bytes& b, uint32_t v) {
+void Put32(TBytes& b, uint32_t v) {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
 }
-void PutBig32(Bytes& b, uint32_t v) {
+void PutBig32(TBytes& b, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s));
 }
-void PutTag(Bytes& b, const char* tag) {
+void PutTag(TBytes& b, const char* tag) {
     for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
 }
-void PutVarLen(Bytes& b, uint32_t v) {
+void PutVarLen(TBytes& b, uint32_t v) {
     uint8_t tmp[5];
     int n = 0;
     tmp[n++] = v & 0x7F;
@@ -37,10 +37,10 @@ void PutVarLen(Bytes& b, uint32_t v) {
 
 }  // namespace
 
-Bytes MakeWave(int rate, int channels, int bits, int frames,
+TBytes MakeWave(int rate, int channels, int bits, int frames,
                const std::function<double(int, int)>& sample) {
     const int bytesPerSample = bits / 8;
-    Bytes data;
+    TBytes data;
     for (int f = 0; f < frames; ++f) {
         for (int c = 0; c < channels; ++c) {
             const double s = std::clamp(sample(f, c), -1.0, 1.0);
@@ -51,7 +51,7 @@ Bytes MakeWave(int rate, int channels, int bits, int frames,
             }
         }
     }
-    Bytes b;
+    TBytes b;
     PutTag(b, "RIFF");
     Put32(b, uint32_t(4 + 8 + 16 + 8 + data.size()));
     PutTag(b, "WAVE");
@@ -69,17 +69,17 @@ Bytes MakeWave(int rate, int channels, int bits, int frames,
     return b;
 }
 
-Bytes ConstantWave(int rate, int channels, int frames, double level) {
+TBytes ConstantWave(int rate, int channels, int frames, double level) {
     return MakeWave(rate, channels, 16, frames, [level](int, int) { return level; });
 }
 
-Bytes SineWave(int rate, int channels, int frames, double hz, double amplitude) {
+TBytes SineWave(int rate, int channels, int frames, double hz, double amplitude) {
     return MakeWave(rate, channels, 16, frames,
                     [=](int f, int) { return amplitude * std::sin(2 * M_PI * hz * f / rate); });
 }
 
-Bytes MidiHeader(int format, int tracks, int division, uint32_t length) {
-    Bytes b;
+TBytes MidiHeader(int format, int tracks, int division, uint32_t length) {
+    TBytes b;
     PutTag(b, "MThd");
     PutBig32(b, length);
     b.push_back(uint8_t(format >> 8));
@@ -92,26 +92,26 @@ Bytes MidiHeader(int format, int tracks, int division, uint32_t length) {
     return b;
 }
 
-Bytes MidiTrack(const Bytes& events) {
-    Bytes b;
+TBytes MidiTrack(const TBytes& events) {
+    TBytes b;
     PutTag(b, "MTrk");
     PutBig32(b, uint32_t(events.size()));
     b.insert(b.end(), events.begin(), events.end());
     return b;
 }
 
-Bytes MakeMidi(const std::vector<MidiNote>& notes, int division, uint32_t microsPerQuarter,
+TBytes MakeMidi(const std::vector<TMidiNote>& notes, int division, uint32_t microsPerQuarter,
                uint32_t endTick) {
     // Events by tick; note-offs before note-ons at the same tick.
-    std::multimap<std::pair<uint32_t, int>, Bytes> events;
-    for (const MidiNote& n : notes) {
-        events.insert({{n.startTick, 1},
-                       Bytes{uint8_t(0x90 | n.channel), uint8_t(n.key), uint8_t(n.velocity)}});
-        events.insert({{n.startTick + n.lengthTicks, 0},
-                       Bytes{uint8_t(0x80 | n.channel), uint8_t(n.key), 0}});
-        endTick = std::max(endTick, n.startTick + n.lengthTicks);
+    std::multimap<std::pair<uint32_t, int>, TBytes> events;
+    for (const TMidiNote& n : notes) {
+        events.insert({{n.StartTick, 1},
+                       TBytes{uint8_t(0x90 | n.Channel), uint8_t(n.Key), uint8_t(n.Velocity)}});
+        events.insert({{n.StartTick + n.LengthTicks, 0},
+                       TBytes{uint8_t(0x80 | n.Channel), uint8_t(n.Key), 0}});
+        endTick = std::max(endTick, n.StartTick + n.LengthTicks);
     }
-    Bytes track;
+    TBytes track;
     PutVarLen(track, 0);
     track.insert(track.end(), {0xFF, 0x51, 0x03, uint8_t(microsPerQuarter >> 16),
                                uint8_t(microsPerQuarter >> 8), uint8_t(microsPerQuarter)});
@@ -123,25 +123,25 @@ Bytes MakeMidi(const std::vector<MidiNote>& notes, int division, uint32_t micros
     }
     PutVarLen(track, endTick - last);
     track.insert(track.end(), {0xFF, 0x2F, 0x00});
-    Bytes file = MidiHeader(0, 1, division);
-    Bytes chunk = MidiTrack(track);
+    TBytes file = MidiHeader(0, 1, division);
+    TBytes chunk = MidiTrack(track);
     file.insert(file.end(), chunk.begin(), chunk.end());
     return file;
 }
 
-ScratchDir::ScratchDir() {
+TScratchDir::TScratchDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "tessark-sound-XXXXXX").string();
     if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    FPath = tmpl;
 }
 
-ScratchDir::~ScratchDir() {
+TScratchDir::~TScratchDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(FPath, ec);
 }
 
-std::string ScratchDir::Write(const std::string& name, const Bytes& bytes) const {
-    const std::string full = path_ + "/" + name;
+std::string TScratchDir::Write(const std::string& name, const TBytes& bytes) const {
+    const std::string full = FPath + "/" + name;
     std::ofstream out(full, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + full);

@@ -9,50 +9,50 @@
 
 namespace soundfixtures {
 
-using Bytes = std::vector<uint8_t>;
+using TBytes = std::vector<uint8_t>;
 
 // A PCM wave of `frames` frames: sample(frame, channel) in -1..1 is written
 // as `bits` (8 or 16) per sample.
-Bytes MakeWave(int rate, int channels, int bits, int frames,
+TBytes MakeWave(int rate, int channels, int bits, int frames,
                const std::function<double(int frame, int channel)>& sample);
 // A constant level in every channel (exact through any resampling).
-Bytes ConstantWave(int rate, int channels, int frames, double level);
+TBytes ConstantWave(int rate, int channels, int frames, double level);
 // A sine of `hz` at `amplitude`.
-Bytes SineWave(int rate, int channels, int frames, double hz, double amplitude);
+TBytes SineWave(int rate, int channels, int frames, double hz, double amplitude);
 
-struct MidiNote {
-    uint32_t startTick;
-    uint32_t lengthTicks;
-    int key = 60;
-    int velocity = 100;
-    int channel = 0;
+struct TMidiNote {
+    uint32_t StartTick;
+    uint32_t LengthTicks;
+    int Key = 60;
+    int Velocity = 100;
+    int Channel = 0;
 };
 
 // A format 0 file at `division` ticks a quarter note and `microsPerQuarter`
 // (a tempo event at tick 0), with the notes and an end of track at
 // `endTick` (or right after the last note when 0).
-Bytes MakeMidi(const std::vector<MidiNote>& notes, int division = 480,
+TBytes MakeMidi(const std::vector<TMidiNote>& notes, int division = 480,
                uint32_t microsPerQuarter = 500000, uint32_t endTick = 0);
 
 // Raw pieces for damaged files: a header with the given fields and a track
 // chunk around `events`.
-Bytes MidiHeader(int format, int tracks, int division, uint32_t length = 6);
-Bytes MidiTrack(const Bytes& events);
+TBytes MidiHeader(int format, int tracks, int division, uint32_t length = 6);
+TBytes MidiTrack(const TBytes& events);
 
 // A fresh folder under the system's temporary folder, removed with
 // everything in it when the object goes.
-class ScratchDir {
+class TScratchDir {
   public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& Path() const { return path_; }
+    TScratchDir();
+    ~TScratchDir();
+    TScratchDir(const TScratchDir&) = delete;
+    TScratchDir& operator=(const TScratchDir&) = delete;
+    const std::string& Path() const { return FPath; }
     // Writes the file and returns its full path.
-    std::string Write(const std::string& name, const Bytes& bytes) const;
+    std::string Write(const std::string& name, const TBytes& bytes) const;
 
   private:
-    std::string path_;
+    std::string FPath;
 };
 
 }  // namespace soundfixtures

@@ -28,33 +28,33 @@ constexpr int32_t kMapHeight = 15;
 
 class TCanvas {
   public:
-    TCanvas(int32_t width, int32_t height) : b_(BlankPicture(width, height)) {}
+    TCanvas(int32_t width, int32_t height) : FBitmap(BlankPicture(width, height)) {}
     // `count` entries from `first`, from one colour to the other.
     void Ramp(int first, int count, int r0, int g0, int b0, int r1, int g1, int b1) {
         for (int i = 0; i < count; ++i) {
             const double t = count > 1 ? static_cast<double>(i) / (count - 1) : 0;
-            TBitmapPaletteEntry& e = b_.Palette[first + i];
+            TBitmapPaletteEntry& e = FBitmap.Palette[first + i];
             e.Red = static_cast<uint8_t>(std::lround(r0 + (r1 - r0) * t));
             e.Green = static_cast<uint8_t>(std::lround(g0 + (g1 - g0) * t));
             e.Blue = static_cast<uint8_t>(std::lround(b0 + (b1 - b0) * t));
         }
     }
-    void Set(int32_t x, int32_t y, uint8_t index) { PutPixel(b_, x, y, index); }
+    void Set(int32_t x, int32_t y, uint8_t index) { PutPixel(FBitmap, x, y, index); }
     // From (x0, y0) up to but not including (x1, y1).
     void Fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint8_t index) {
-        FillBox(b_, x0, y0, x1 - x0, y1 - y0, index);
+        FillBox(FBitmap, x0, y0, x1 - x0, y1 - y0, index);
     }
     void Disc(double cx, double cy, double r, uint8_t index) {
         for (int32_t y = static_cast<int32_t>(cy - r); y <= cy + r; ++y)
             for (int32_t x = static_cast<int32_t>(cx - r); x <= cx + r; ++x)
                 if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) Set(x, y, index);
     }
-    int32_t Width() const { return b_.Width; }
-    int32_t Height() const { return b_.Height; }
-    const TBitmap& Bitmap() const { return b_; }
+    int32_t Width() const { return FBitmap.Width; }
+    int32_t Height() const { return FBitmap.Height; }
+    const TBitmap& Bitmap() const { return FBitmap; }
 
   private:
-    TBitmap b_;
+    TBitmap FBitmap;
 };
 
 // Capital letters and a few signs in 5 by 7 cells, one row a byte (bit 4
@@ -268,11 +268,11 @@ void MakeDemoGame(const fs::path& folder) {
             map.LowerLayer.Tiles[y * kMapWidth + x] = LowerTile(x, y);
             map.UpperLayer.Tiles[y * kMapWidth + x] = UpperTile(x, y);
         }
-    struct Figure {
+    struct TFigure {
         int32_t X, Y, Index, Direction;
     };
-    const Figure figures[] = {{6, 6, 2, 2}, {12, 8, 3, 1}, {15, 5, 4, 2}};
-    for (const Figure& f : figures) AddFigure(map, f.X, f.Y, f.Index, f.Direction, 1);
+    const TFigure figures[] = {{6, 6, 2, 2}, {12, 8, 3, 1}, {15, 5, 4, 2}};
+    for (const TFigure& f : figures) AddFigure(map, f.X, f.Y, f.Index, f.Direction, 1);
     game.Tree.ItemById(1)->Name = "Meadow";
     game.Tree.StartPosition.PartyMapId = 1;
     game.Tree.StartPosition.PartyX = 9;

@@ -12,13 +12,13 @@ namespace {
 // the previous one back afterwards.
 class TCurrentDataBase {
   public:
-    explicit TCurrentDataBase(TQorDataBase& db) : previous_(DataBase) { db.AssignGlobals(); }
+    explicit TCurrentDataBase(TQorDataBase& db) : FPrevious(DataBase) { db.AssignGlobals(); }
     ~TCurrentDataBase() {
-        if (previous_ != nullptr) previous_->AssignGlobals();
+        if (FPrevious != nullptr) FPrevious->AssignGlobals();
     }
 
   private:
-    TQorDataBase* previous_;
+    TQorDataBase* FPrevious;
 };
 
 template <class TObject>
@@ -90,7 +90,7 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 TGameFolderWriter::TGameFolderWriter() : Db(std::make_unique<TQorDataBase>()) {}
 
 TQorMap& TGameFolderWriter::AddMap(int32_t id, int32_t parentId) {
-    auto& slot = maps_[id];
+    auto& slot = FMaps[id];
     if (slot) return *slot;
     slot = std::make_unique<TQorMap>(id);
     slot->Clear();
@@ -102,14 +102,14 @@ TQorMap& TGameFolderWriter::AddMap(int32_t id, int32_t parentId) {
 }
 
 TQorMap& TGameFolderWriter::Map(int32_t id) {
-    auto it = maps_.find(id);
-    if (it == maps_.end())
+    auto it = FMaps.find(id);
+    if (it == FMaps.end())
         throw Exception("No map " + FormatInt(id) + " in the game being written");
     return *it->second;
 }
 
 void TGameFolderWriter::ClearMaps() {
-    maps_.clear();
+    FMaps.clear();
     Tree.Clear();
 }
 
@@ -117,7 +117,7 @@ void TGameFolderWriter::Write(const std::string& folder) {
     if (!ForceDirectories(folder)) throw EFCreateError(folder);
     WriteFile(JoinPath(folder, "Tessark.qdb"), DataBaseBytes(*Db));
     WriteFile(JoinPath(folder, "Tessark.qmt"), MapTreeBytes(Tree));
-    for (auto& [id, map] : maps_) WriteFile(JoinPath(folder, MapFileName(id)), MapBytes(*map));
+    for (auto& [id, map] : FMaps) WriteFile(JoinPath(folder, MapFileName(id)), MapBytes(*map));
 }
 
 // ---- Scripts

@@ -48,8 +48,8 @@ class TGameFolderWriter {
     TQorMap& Map(int32_t id);
     // No maps and an empty tree.
     void ClearMaps();
-    bool HasMap(int32_t id) const { return maps_.count(id) != 0; }
-    const std::map<int32_t, std::unique_ptr<TQorMap>>& Maps() const { return maps_; }
+    bool HasMap(int32_t id) const { return FMaps.count(id) != 0; }
+    const std::map<int32_t, std::unique_ptr<TQorMap>>& Maps() const { return FMaps; }
 
     // Creates the folder when missing and writes "Tessark.qdb",
     // "Tessark.qmt" and one "MapNNNN.qmu" per map.
@@ -59,7 +59,7 @@ class TGameFolderWriter {
     TQorMapTree Tree;
 
   private:
-    std::map<int32_t, std::unique_ptr<TQorMap>> maps_;
+    std::map<int32_t, std::unique_ptr<TQorMap>> FMaps;
 };
 
 // Script lines for fixtures: code, indent, text and parameters.

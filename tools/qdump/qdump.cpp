@@ -37,7 +37,7 @@ struct TFieldName {
 };
 
 const TFieldName kFieldNames[] = {
-#include "FieldNames.inc"
+#include "qdump/FieldNames.inc"
 };
 
 #define CLASS_NAME(T) \
@@ -142,21 +142,21 @@ class TJson {
   public:
     void Open(char bracket) {
         Separate();
-        out_ += bracket;
-        first_.push_back(true);
+        FOut += bracket;
+        FFirst.push_back(true);
     }
     void Close(char bracket) {
-        first_.pop_back();
-        out_ += '\n' + std::string(2 * first_.size(), ' ') + bracket;
+        FFirst.pop_back();
+        FOut += '\n' + std::string(2 * FFirst.size(), ' ') + bracket;
     }
     void Key(const std::string& name) {
         Separate();
-        out_ += Quoted(name) + ": ";
-        pendingValue_ = true;
+        FOut += Quoted(name) + ": ";
+        FPendingValue = true;
     }
     void Value(const std::string& raw) {
         Separate();
-        out_ += raw;
+        FOut += raw;
     }
     void Number(int64_t v) { Value(std::to_string(v)); }
     // A short array of numbers on one line.
@@ -166,23 +166,23 @@ class TJson {
         for (size_t i = 0; i < n; ++i) line += (i ? ", " : "") + std::to_string(at(i));
         Value(line + "]");
     }
-    const std::string& Text() const { return out_; }
+    const std::string& Text() const { return FOut; }
 
   private:
     void Separate() {
-        if (pendingValue_) {
-            pendingValue_ = false;
+        if (FPendingValue) {
+            FPendingValue = false;
             return;
         }
-        if (first_.empty()) return;
-        if (!first_.back()) out_ += ',';
-        first_.back() = false;
-        out_ += '\n' + std::string(2 * first_.size(), ' ');
+        if (FFirst.empty()) return;
+        if (!FFirst.back()) FOut += ',';
+        FFirst.back() = false;
+        FOut += '\n' + std::string(2 * FFirst.size(), ' ');
     }
 
-    std::string out_;
-    std::vector<bool> first_;
-    bool pendingValue_ = false;
+    std::string FOut;
+    std::vector<bool> FFirst;
+    bool FPendingValue = false;
 };
 
 // ---- Records as JSON ------------------------------------------------------
@@ -426,14 +426,14 @@ void DumpMapTreeJson(TJson& json, TQorMapTree& tree) {
 // prints what it can and says where it stopped.
 class TCursor {
   public:
-    TCursor(const uint8_t* p, size_t n) : p_(p), end_(p + n) {}
-    bool AtEnd() const { return p_ >= end_; }
-    size_t Left() const { return static_cast<size_t>(end_ - p_); }
-    const uint8_t* Here() const { return p_; }
+    TCursor(const uint8_t* p, size_t n) : FPos(p), FEnd(p + n) {}
+    bool AtEnd() const { return FPos >= FEnd; }
+    size_t Left() const { return static_cast<size_t>(FEnd - FPos); }
+    const uint8_t* Here() const { return FPos; }
     bool Ber(int32_t& value) {
         uint32_t v = 0;
-        while (p_ < end_) {
-            uint8_t b = *p_++;
+        while (FPos < FEnd) {
+            uint8_t b = *FPos++;
             v = (v << 7) + (b & 0x7F);
             if ((b & 0x80) == 0) {
                 value = static_cast<int32_t>(v);
@@ -444,11 +444,11 @@ class TCursor {
     }
     // A length that fits in what is left.
     bool Length(int32_t& n) { return Ber(n) && n >= 0 && static_cast<size_t>(n) <= Left(); }
-    void Skip(size_t n) { p_ += n; }
+    void Skip(size_t n) { FPos += n; }
 
   private:
-    const uint8_t* p_;
-    const uint8_t* end_;
+    const uint8_t* FPos;
+    const uint8_t* FEnd;
 };
 
 constexpr int kMaxDepth = 40;

@@ -25,6 +25,8 @@
 #include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
 #include "engine/GR_Animation.h"
+#include "engine/GR_CharSet.h"
+#include "engine/GR_ChipSet.h"
 #include "engine/GR_System.h"
 #include "engine/GlimraBoard.h"
 #include "engine/GlimraPng.h"
@@ -137,15 +139,15 @@ void MakeDemoGame(const fs::path& folder) {
             map.UpperLayer.Tiles[y * 20 + x] = DemoUpperTile(x, y);
         }
     }
-    struct Figure {
+    struct TFigure {
         int32_t X, Y, Index, Direction, Pattern;
         uint8_t Transparent;
     };
-    const Figure figures[] = {
+    const TFigure figures[] = {
         {10, 6, 0, 2, 1, 0}, {9, 8, 1, 1, 0, 0}, {16, 3, 2, 2, 2, 0}, {18, 4, 3, 3, 1, 0},
         {14, 2, 4, 0, 1, 0}, {4, 7, 5, 2, 0, 1}, {11, 9, 6, 1, 1, 0}, {17, 8, 7, 3, 2, 0},
     };
-    for (const Figure& f : figures)
+    for (const TFigure& f : figures)
         AddFigure(map, f.X, f.Y, f.Index, f.Direction, f.Pattern)->Transparent = f.Transparent;
     game.Write(folder.string());
 

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "engine/Cantiva.h"
+#include "platform/Platform.h"
+#include "platform/SdlBackend.h"
 #include "support/SoundFixtures.h"
 
 using namespace soundfixtures;
@@ -19,13 +21,13 @@ void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-const char* OutputName(SoundOutput o) {
+const char* OutputName(TSoundOutput o) {
     switch (o) {
-        case SoundOutput::Device:
+        case TSoundOutput::Device:
             return "the audio device";
-        case SoundOutput::Silent:
+        case TSoundOutput::Silent:
             return "no device (silent)";
-        case SoundOutput::Offline:
+        case TSoundOutput::Offline:
             return "offline";
     }
     return "?";
@@ -35,9 +37,9 @@ const char* OutputName(SoundOutput o) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-    ScratchDir dir;
+    TScratchDir dir;
     // A rising and falling line of quarter notes over a held bass note.
-    std::vector<MidiNote> notes;
+    std::vector<TMidiNote> notes;
     const int line[] = {60, 62, 64, 65, 67, 69, 71, 72, 71, 69, 67, 65, 64, 62};
     for (int i = 0; i < seconds * 2 + 4; ++i)
         notes.push_back({uint32_t(i * 480), 440, line[i % 14], 100});
@@ -50,13 +52,17 @@ int main(int argc, char** argv) {
                              (std::sin(2 * M_PI * 880 * t) + 0.5 * std::sin(2 * M_PI * 1320 * t));
                   }));
 
+    // The machine's audio comes with its platform; no window is needed for it.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    SetPlatform(CreateSdlPlatform());
     LoadCantivaLibrary("");
     CantivaCreate();
     CantivaInitMidi();
     CantivaInitWave();
-    auto* lib = static_cast<TCantivaSoundLibrary*>(GetCantivaLibrary());
-    const std::string font = lib->Library().SoundFontPath();
-    std::printf("output: %s\nsound font: %s\n", OutputName(lib->Library().Output()),
+    auto* lib = static_cast<TSoundLib*>(GetCantivaLibrary());
+    lib->WaitForSoundFont();
+    const std::string font = lib->SoundFontPath();
+    std::printf("output: %s\nsound font: %s\n", OutputName(lib->Output()),
                 font.empty() ? "none found (MIDI plays silently)" : font.c_str());
 
     std::printf("MIDI tune, %d s, with the chime left, centre and right\n", seconds);
@@ -82,5 +88,6 @@ int main(int argc, char** argv) {
     std::printf("music playing after the fade: %d\n", CantivaGetMusicPlaying());
     CantivaRelease();
     FreeCantivaLibrary();
+    SetPlatform(nullptr);
     return 0;
 }

@@ -14,63 +14,63 @@
 #include <utility>
 #include <vector>
 
-class TempFolder {
+class TTempFolder {
   public:
-    TempFolder() {
+    TTempFolder() {
         static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
+        FPath = std::filesystem::temp_directory_path() /
                 ("tessark_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        std::filesystem::remove_all(FPath);
+        std::filesystem::create_directories(FPath);
     }
-    ~TempFolder() {
+    ~TTempFolder() {
         std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
+        std::filesystem::remove_all(FPath, ec);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
 
     // The folder's path without a trailing "/".
-    std::string Path() const { return path_.string(); }
-    std::string operator/(const std::string& rel) const { return (path_ / rel).string(); }
+    std::string Path() const { return FPath.string(); }
+    std::string operator/(const std::string& rel) const { return (FPath / rel).string(); }
 
     // Writes a file (creating its folders); `rel` is taken as raw bytes.
     std::string Write(const std::string& rel, const std::string& bytes = "x") const {
-        std::filesystem::path p = path_ / rel;
+        std::filesystem::path p = FPath / rel;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
     std::string MakeFolder(const std::string& rel) const {
-        std::filesystem::create_directories(path_ / rel);
-        return (path_ / rel).string();
+        std::filesystem::create_directories(FPath / rel);
+        return (FPath / rel).string();
     }
 
   private:
-    std::filesystem::path path_;
+    std::filesystem::path FPath;
 };
 
-class ScopedEnv {
+class TScopedEnv {
   public:
     // Sets (or, with nullptr, unsets) the variable until the end of the scope.
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
+    TScopedEnv(const char* name, const char* value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
         if (value)
             setenv(name, value, 1);
         else
             unsetenv(name);
     }
-    ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
+    TScopedEnv(const char* name, const std::string& value) : TScopedEnv(name, value.c_str()) {}
+    ~TScopedEnv() {
+        if (FOld)
+            setenv(FName.c_str(), FOld->c_str(), 1);
         else
-            unsetenv(name_.c_str());
+            unsetenv(FName.c_str());
     }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
 
   private:
-    std::string name_;
-    std::optional<std::string> old_;
+    std::string FName;
+    std::optional<std::string> FOld;
 };

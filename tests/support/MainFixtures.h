@@ -16,8 +16,8 @@
 #include "engine/RuntimeData.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
-#include "platform/TempFolderFixture.h"
 #include "support/CantivaRecorder.h"
+#include "support/TempFolderFixture.h"
 
 namespace mainfix {
 
@@ -49,29 +49,29 @@ inline std::string PngBytes(const TBitmap& b) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-class GameEnvironment {
+class TGameEnvironment {
   public:
-    GameEnvironment() : config_("XDG_CONFIG_HOME", config.Path()) {
+    TGameEnvironment() : FConfigEnv("XDG_CONFIG_HOME", Config.Path()) {
         CloseRuntimeRegistry();
-        SetGameFolder(game.Path());
-        db = std::make_unique<TQorDataBase>();
-        recorder = InstallCantivaRecorder();
+        SetGameFolder(Game.Path());
+        Db = std::make_unique<TQorDataBase>();
+        Recorder = InstallCantivaRecorder();
     }
-    ~GameEnvironment() {
+    ~TGameEnvironment() {
         SetCantivaLibrary(nullptr);
-        db.reset();
+        Db.reset();
         CloseRuntimeRegistry();
         GameFolder.clear();
     }
-    GameEnvironment(const GameEnvironment&) = delete;
-    GameEnvironment& operator=(const GameEnvironment&) = delete;
+    TGameEnvironment(const TGameEnvironment&) = delete;
+    TGameEnvironment& operator=(const TGameEnvironment&) = delete;
 
-    TempFolder game, config;
-    std::unique_ptr<TQorDataBase> db;
-    TCantivaRecorder* recorder = nullptr;
+    TTempFolder Game, Config;
+    std::unique_ptr<TQorDataBase> Db;
+    TCantivaRecorder* Recorder = nullptr;
 
   private:
-    ScopedEnv config_;
+    TScopedEnv FConfigEnv;
 };
 
 }  // namespace mainfix

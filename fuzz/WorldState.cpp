@@ -1,0 +1,216 @@
+// The map characters' part of a saved game read from the fuzzer's bytes:
+// chunks (id, length, record) for the hero (104), the three vehicles
+// (105-107), the teleport list (110), the map state (111), the panorama
+// (112) and the common events (114), over a small map of events made here.
+// A record may be refused with an exception of the program's own, never
+// crash, hang or allocate beyond the input; whatever loads then runs 60
+// field frames, and the state's written form reads back the same (the
+// second and the third writes agree).
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "data/DataBaseObj.h"
+#include "data/QD_ChipSet.h"
+#include "data/QD_Ground.h"
+#include "data/QD_Map.h"
+#include "data/QD_MapTree.h"
+#include "data/StreamUtils.h"
+#include "main/QGD_System.h"
+#include "platform/GamePaths.h"
+#include "platform/RunTime.h"
+#include "world/QGD_CmnEvent.h"
+#include "world/QGD_Event.h"
+#include "world/QGD_Map.h"
+#include "world/QGD_Panorama.h"
+#include "world/QGD_Party.h"
+#include "world/QGD_PartyInfo.h"
+#include "world/QGD_Screen.h"
+#include "world/QGD_Ship.h"
+#include "world/QGD_Teleport.h"
+
+namespace {
+
+// The objects in save-file order with their chunk ids.
+struct TSlot {
+    int32_t Chunk;
+    TCatalogBaseItem* (*Object)();
+};
+
+const TSlot kSlots[] = {
+    {104, []() -> TCatalogBaseItem* { return GameParty; }},
+    {105, []() -> TCatalogBaseItem* { return GameBoat; }},
+    {106, []() -> TCatalogBaseItem* { return GameShip; }},
+    {107, []() -> TCatalogBaseItem* { return GameAirship; }},
+    {111, []() -> TCatalogBaseItem* { return GameMap; }},
+    {112, []() -> TCatalogBaseItem* { return GamePanorama; }},
+};
+
+// Lists are not records: they read and write through their own calls.
+template <class T>
+void LoadList(T& list, const std::vector<uint8_t>& bytes) {
+    TBytesStream in(bytes.data(), bytes.size());
+    list.LoadFromStream(in);
+}
+
+void MakeGame(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    SetGameFolder(folder);
+    new TQorDataBase;
+    DbChipSets->GetOrCreateItem(1);
+    TQorGroundItem* sea = DbTerrains->GetOrCreateItem(2);
+    sea->BoatPassable = sea->ShipPassable = sea->AirshipPassable = true;
+    TQorChipSetItem* chips = DbChipSets->ItemById(1);
+    chips->Terrains[TileIndex(5001)] = 2;
+    chips->UpperFlags[TileIndex(10001)] = 0;
+    DbCommonEvents->GetOrCreateItem(1);
+    DbCommonEvents->GetOrCreateItem(3);
+
+    MapTree = new TQorMapTree;
+    MapTree->GetOrCreateItem(1)->EncounterSteps = 5;
+    TQorMap map(1);
+    map.Clear();
+    map.ChipSetId = 1;
+    map.Width = 24;
+    map.Height = 16;
+    map.LowerLayer.Resize(24, 16);
+    map.UpperLayer.Resize(24, 16);
+    for (int32_t x = 0; x < 24; ++x) map.LowerLayer.Tiles[static_cast<size_t>(x + 8 * 24)] = 5001;
+    map.UpperLayer.Tiles[3 + 3 * 24] = 10001;
+    map.Events.Clear();
+    for (int32_t id = 1; id <= 6; ++id) {
+        TQorEventItem* e = map.Events.GetOrCreateItem(id);
+        e->X = id * 3;
+        e->Y = id * 2 % 16;
+        TQorEventPageItem* page = e->Pages.Items(0);
+        page->MoveType = static_cast<uint8_t>(id);
+        page->Layer = static_cast<uint8_t>(id % 3);
+        page->Trigger = static_cast<uint8_t>(id % 5);
+        page->MoveFrequency = 8;
+        page->MoveRoute.AddCommand(id % 2 == 0 ? 1 : 24);
+        page->MoveRoute.AddCommand(3);
+        page->MoveRoute.AddCommand(25);
+        page->MoveRoute.Repeat = true;
+        page->MoveRoute.Encode();
+    }
+    map.SaveToFile(folder + "/" + MapFileName(1));
+
+    CurrentMap = new TQorMap(0);
+    GameSystem = new TQorgSystem;
+    GameScreen = new TQorgScreen;
+    GameParty = new TQorgParty;
+    GameBoat = new TQorgShip(vkBoat);
+    GameShip = new TQorgShip(vkShip);
+    GameAirship = new TQorgShip(vkAirship);
+    GamePartyInfo = new TQorgPartyInfo;
+    GameTeleports = new TQorgTeleport;
+    GameMap = new TQorgMap;
+    GamePanorama = new TQorgPanorama;
+    GameCommonEvents = new TQorgCommonEvent;
+}
+
+// A fresh game on the fixture map.
+void Reset() {
+    GameSystem->Clear();
+    GameParty->Clear();
+    GameBoat->Clear();
+    GameShip->Clear();
+    GameAirship->Clear();
+    GameTeleports->Reset();
+    GameMap->Clear();
+    GamePanorama->Clear();
+    GameCommonEvents->Reset();
+    GameParty->SetPosition(1, 2, 2);
+    GameMap->FreeDetachedEvents();
+}
+
+// Reads the chunks of the input into their objects; false when one raises.
+bool LoadChunks(const uint8_t* data, size_t size) {
+    TBytesStream in(data, size);
+    try {
+        while (in.Position() < in.Size()) {
+            const int32_t id = ReadBerInt(in);
+            const int32_t length = ReadBerLength(in);
+            if (length < 0 || length > in.Size() - in.Position()) return false;
+            std::vector<uint8_t> payload(static_cast<size_t>(length));
+            in.ReadBuffer(payload.data(), length);
+            if (id == 110) {
+                LoadList(*GameTeleports, payload);
+            } else if (id == 114) {
+                LoadList(*GameCommonEvents, payload);
+            } else {
+                for (const TSlot& slot : kSlots) {
+                    if (slot.Chunk != id) continue;
+                    TBytesStream record(payload.data(), payload.size());
+                    slot.Object()->LoadFromStream(record);
+                }
+            }
+        }
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+void Frames(int n) {
+    for (int f = 0; f < n; ++f) {
+        GameMap->FreeDetachedEvents();
+        for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i)
+            if (TQorgCharacter* c = GameMap->GetCharacter(i)) c->UpdatedThisFrame = false;
+        for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i)
+            if (TQorgCharacter* c = GameMap->GetCharacter(i)) c->Update();
+        GamePanorama->Update();
+    }
+}
+
+// Every object as the save file holds it.
+std::vector<uint8_t> Save() {
+    TMemoryStream out;
+    auto chunk = [&](int32_t id, auto write) {
+        TMemoryStream body;
+        write(body);
+        WriteBerInt(out, id);
+        WriteBerInt(out, static_cast<int32_t>(body.Size()));
+        out.WriteBuffer(body.Memory(), body.Size());
+    };
+    chunk(104, [](TStream& s) { GameParty->SaveToStream(s); });
+    chunk(105, [](TStream& s) { GameBoat->SaveToStream(s); });
+    chunk(106, [](TStream& s) { GameShip->SaveToStream(s); });
+    chunk(107, [](TStream& s) { GameAirship->SaveToStream(s); });
+    chunk(110, [](TStream& s) { GameTeleports->SaveToStream(s); });
+    chunk(111, [](TStream& s) { GameMap->SaveToStream(s); });
+    chunk(112, [](TStream& s) { GamePanorama->SaveToStream(s); });
+    chunk(114, [](TStream& s) { GameCommonEvents->SaveToStream(s); });
+    return out.Bytes();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const auto temp = std::filesystem::temp_directory_path();
+    setenv("XDG_CONFIG_HOME", (temp / "tessark_fuzz_config").string().c_str(), 1);
+    MakeGame((temp / "tessark_fuzz_world").string());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Reset();
+    if (!LoadChunks(data, size)) return 0;
+    try {
+        Frames(60);
+    } catch (const Exception&) {
+        // A damaged map Id or a missing graphic ends the game with its
+        // message; that is a clear refusal, not a fault.
+        return 0;
+    }
+    const std::vector<uint8_t> first = Save();
+    Reset();
+    if (!LoadChunks(first.data(), first.size())) FuzzFail("a written state does not load");
+    const std::vector<uint8_t> second = Save();
+    Reset();
+    if (!LoadChunks(second.data(), second.size())) FuzzFail("a written state does not load");
+    if (Save() != second) FuzzFail("written form does not read back the same");
+    return 0;
+}
