@@ -1,6 +1,7 @@
 // Cost of mixing 10 ms of audio with MIDI music and 16 sound effects, given
 // as the fraction of real time it takes ("realtime" counter: 0.01 means the
-// mixer needs 1% of the audio callback's time budget).
+// mixer needs 1% of the audio callback's time budget), and of setting up
+// MIDI at start-up with and without a sound font.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -71,8 +72,46 @@ void BM_MixMidiOnly(benchmark::State& state) {
     Mix(state, true, 0);
 }
 
+// What the start-up waits for when it sets up MIDI: the library ready to play
+// with the sound font still loading (the player's case), with none at all,
+// and with the whole font loaded first (what waiting for it would cost).
+void StartMidi(benchmark::State& state, bool withFont, bool waitForFont) {
+    const std::string font = withFont ? FindSoundFont("") : std::string();
+    if (withFont && font.empty()) {
+        state.SkipWithError("no sound font installed");
+        return;
+    }
+    TSoundLibOptions options;
+    options.Output = TSoundOutput::Offline;
+    options.SoundFont = font;
+    options.SearchSoundFont = false;
+    for (auto _ : state) {
+        TSoundLib lib(options);
+        lib.Create();
+        lib.InitMidi();
+        lib.InitWave();
+        if (waitForFont) lib.WaitForSoundFont();
+        state.PauseTiming();
+        lib.Release();  // the end of a font load still under way is not start-up
+        state.ResumeTiming();
+    }
+}
+
+void BM_StartMidiWithSoundFont(benchmark::State& state) {
+    StartMidi(state, true, false);
+}
+void BM_StartMidiWithoutSoundFont(benchmark::State& state) {
+    StartMidi(state, false, false);
+}
+void BM_StartMidiWaitingForTheSoundFont(benchmark::State& state) {
+    StartMidi(state, true, true);
+}
+
 }  // namespace
 
+BENCHMARK(BM_StartMidiWithSoundFont)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartMidiWithoutSoundFont)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartMidiWaitingForTheSoundFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mix16EffectsAndMidi)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mix16EffectsAndSilentMidi)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MixMidiOnly)->Unit(benchmark::kMicrosecond);

@@ -249,7 +249,8 @@ void BM_StartupOfAPlainProcess(benchmark::State& state) {
 BENCHMARK(BM_StartupOfAPlainProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // Processor time over the idle seconds on the first screen, as a share of
-// one core ("core_percent"); the time reported is the processor time.
+// one core ("core_percent"); the time reported is the processor time. Beside
+// it the main thread's wake-ups a second, the peak memory and the threads.
 void BM_IdleOnTheFirstScreen(benchmark::State& state) {
     if (!Ready(state)) return;
     const double idle = IdleSeconds();
@@ -263,8 +264,12 @@ void BM_IdleOnTheFirstScreen(benchmark::State& state) {
             return;
         }
         const double before = run.CpuSeconds();
+        const double switches = run.Status("voluntary_ctxt_switches:");
         std::this_thread::sleep_for(std::chrono::duration<double>(idle));
         const double used = run.CpuSeconds() - before;
+        // How often the main thread went to sleep and woke again.
+        state.counters["main_wakeups_per_s"] =
+            (run.Status("voluntary_ctxt_switches:") - switches) / idle;
         state.SetIterationTime(used);
         share = used / idle * 100;
         state.counters["peak_mb"] = run.Status("VmHWM:") / 1024;

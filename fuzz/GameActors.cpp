@@ -35,11 +35,13 @@ void Probe(TQorgPlayerItem& a) {
     if (a.SkillCount < 0 || static_cast<size_t>(a.SkillCount) * 2 != a.Skills.size())
         FuzzFail("skill count and table disagree");
     if (a.Level < 1 || a.Level > TQorgPlayerItem::kMaxLevel) FuzzFail("level outside the cap");
-    int64_t s = a.GetMaxHP() + a.GetMaxSP() + a.GetAttack() + a.GetDefense() + a.GetSpirit() +
-                a.GetAgility() + a.GetTopCondition() + a.GetNextLevelExp() + a.GetMaxLevel();
+    int64_t s = int64_t{a.GetMaxHP()} + a.GetMaxSP() + a.GetAttack() + a.GetDefense() +
+                a.GetSpirit() + a.GetAgility() + a.GetTopCondition() + a.GetNextLevelExp() +
+                a.GetMaxLevel();
     s += static_cast<int64_t>(a.GetName().size()) + a.GetCharsetIndex() + a.GetFaceIndex();
     for (int32_t slot = 0; slot < TQorgPlayerItem::kSlotCount; ++slot) s += a.GetEquipment(slot);
-    s += a.GetBaseAttributeRank(1) + a.GetHitRate() + a.HasFirstStrike() + a.GetAttackSPCost();
+    s += int64_t{a.GetBaseAttributeRank(1)} + a.GetHitRate() + a.HasFirstStrike() +
+         a.GetAttackSPCost();
     if (a.ConditionCount() < DbConditions->Count())
         FuzzFail("conditions did not grow to the database");
     sink = s;

@@ -29,10 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMovieFailure failure;
     for (int i = 0; i < 300; ++i) {
         TMovieUnit u = movie.Next(failure);
-        if (u.kind == TMovieUnit::TKind::End) break;
-        if (u.kind == TMovieUnit::TKind::Picture && u.pixels.size() != size_t(u.width) * size_t(u.height))
+        if (u.Kind == TMovieUnit::TKind::End) break;
+        if (u.Kind == TMovieUnit::TKind::Picture &&
+            u.Pixels.size() != size_t(u.Width) * size_t(u.Height))
             std::abort();
-        if (u.kind == TMovieUnit::TKind::Sound && u.samples.size() % 2 != 0) std::abort();
+        if (u.Kind == TMovieUnit::TKind::Sound && u.Samples.size() % 2 != 0) std::abort();
     }
     return 0;
 }

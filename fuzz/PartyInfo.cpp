@@ -37,8 +37,8 @@ void Check(TQorgPartyInfo& p) {
         FuzzFail("item count and blocks disagree");
     int64_t s = p.GetExhaustionPercent() + p.GetAverageAgility() + p.GetAverageLevel() +
                 p.AnyMemberCanAct() + p.IsTurn(3, 1) + p.GetTimerSeconds();
-    for (int32_t i = -1; i <= p.ItemCount; ++i) s += p.GetItemId(i) + p.GetItemCountAt(i);
-    for (int32_t id : {0, 1, 2, 65535, 70000}) s += p.HasItem(id) + p.GetEquippedCount(id);
+    for (int32_t i = -1; i <= p.ItemCount; ++i) s += int64_t{p.GetItemId(i)} + p.GetItemCountAt(i);
+    for (int32_t id : {0, 1, 2, 65535, 70000}) s += int64_t{p.HasItem(id)} + p.GetEquippedCount(id);
     p.GainItem(2, 5);
     p.LoseItem(2, 5);
     p.UpdateTimer();

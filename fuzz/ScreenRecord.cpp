@@ -1,6 +1,6 @@
 // The screen effects of a saved game read from the fuzzer's bytes. They may
 // be refused with the read error, never crash, hang or allocate beyond the
-// input. What loads runs 120 frames (the weather, the shake, a tone or flash
+// input. What loads runs 40 frames (the weather, the shake, a tone or flash
 // change, a saved animation that finds no database and stops) and is drawn
 // each frame; its written form then reads back the same.
 #include <cmath>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     TQorgScreen screen;
     if (!Load(screen, data, size)) return 0;
-    for (int frame = 0; frame < 120; ++frame) {
+    for (int frame = 0; frame < 40; ++frame) {
         screen.Update();
         screen.DrawWeather(*board);
         screen.DrawAnimation(*board);

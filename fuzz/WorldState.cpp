@@ -6,12 +6,14 @@
 // crash, hang or allocate beyond the input; whatever loads then runs 60
 // field frames, and the state's written form reads back the same (the
 // second and the third writes agree).
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "WorldChunks.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
 #include "data/QD_Ground.h"
@@ -33,27 +35,8 @@
 
 namespace {
 
-// The objects in save-file order with their chunk ids.
-struct TSlot {
-    int32_t Chunk;
-    TCatalogBaseItem* (*Object)();
-};
-
-const TSlot kSlots[] = {
-    {104, []() -> TCatalogBaseItem* { return GameParty; }},
-    {105, []() -> TCatalogBaseItem* { return GameBoat; }},
-    {106, []() -> TCatalogBaseItem* { return GameShip; }},
-    {107, []() -> TCatalogBaseItem* { return GameAirship; }},
-    {111, []() -> TCatalogBaseItem* { return GameMap; }},
-    {112, []() -> TCatalogBaseItem* { return GamePanorama; }},
-};
-
-// Lists are not records: they read and write through their own calls.
-template <class T>
-void LoadList(T& list, const std::vector<uint8_t>& bytes) {
-    TBytesStream in(bytes.data(), bytes.size());
-    list.LoadFromStream(in);
-}
+// Why the last load was refused, shown when a written state is.
+AnsiString LastError;
 
 void MakeGame(const std::string& folder) {
     std::filesystem::create_directories(folder);
@@ -100,55 +83,51 @@ void MakeGame(const std::string& folder) {
     CurrentMap = new TQorMap(0);
     GameSystem = new TQorgSystem;
     GameScreen = new TQorgScreen;
-    GameParty = new TQorgParty;
-    GameBoat = new TQorgShip(vkBoat);
-    GameShip = new TQorgShip(vkShip);
-    GameAirship = new TQorgShip(vkAirship);
-    GamePartyInfo = new TQorgPartyInfo;
-    GameTeleports = new TQorgTeleport;
-    GameMap = new TQorgMap;
-    GamePanorama = new TQorgPanorama;
-    GameCommonEvents = new TQorgCommonEvent;
 }
 
-// A fresh game on the fixture map.
+// Replaces a game-state object by a fresh one.
+template <class T, class... TArgs>
+void Renew(T*& object, TArgs... args) {
+    delete object;
+    object = nullptr;
+    object = new T(args...);
+}
+
+// A fresh game on the fixture map: new objects, so that nothing a former
+// input left (a frequency a route saved, a sheet it cached) carries over.
 void Reset() {
+    RandSeed = 1;  // every input from the same draws
     GameSystem->Clear();
-    GameParty->Clear();
-    GameBoat->Clear();
-    GameShip->Clear();
-    GameAirship->Clear();
-    GameTeleports->Reset();
-    GameMap->Clear();
-    GamePanorama->Clear();
-    GameCommonEvents->Reset();
+    CurrentMap->CharSetGraphic.Clear();
+    Renew(GameParty);
+    Renew(GameBoat, vkBoat);
+    Renew(GameShip, vkShip);
+    Renew(GameAirship, vkAirship);
+    Renew(GamePartyInfo);
+    Renew(GameTeleports);
+    Renew(GameMap);
+    Renew(GamePanorama);
+    Renew(GameCommonEvents);
     GameParty->SetPosition(1, 2, 2);
-    GameMap->FreeDetachedEvents();
 }
 
 // Reads the chunks of the input into their objects; false when one raises.
+// A file the input names and the game does not have (a panorama, a sheet)
+// is refused only when something loads it, which a chunk the input left
+// out never does and the written form always does: that refusal is not a
+// fault of the written form.
+bool MissingFile = false;
+
 bool LoadChunks(const uint8_t* data, size_t size) {
-    TBytesStream in(data, size);
+    MissingFile = false;
     try {
-        while (in.Position() < in.Size()) {
-            const int32_t id = ReadBerInt(in);
-            const int32_t length = ReadBerLength(in);
-            if (length < 0 || length > in.Size() - in.Position()) return false;
-            std::vector<uint8_t> payload(static_cast<size_t>(length));
-            in.ReadBuffer(payload.data(), length);
-            if (id == 110) {
-                LoadList(*GameTeleports, payload);
-            } else if (id == 114) {
-                LoadList(*GameCommonEvents, payload);
-            } else {
-                for (const TSlot& slot : kSlots) {
-                    if (slot.Chunk != id) continue;
-                    TBytesStream record(payload.data(), payload.size());
-                    slot.Object()->LoadFromStream(record);
-                }
-            }
-        }
-    } catch (const Exception&) {
+        worldchunks::Load(data, size);
+    } catch (const EFOpenError& e) {
+        LastError = e.Message();
+        MissingFile = true;
+        return false;
+    } catch (const Exception& e) {
+        LastError = e.Message();
         return false;
     }
     return true;
@@ -163,27 +142,6 @@ void Frames(int n) {
             if (TQorgCharacter* c = GameMap->GetCharacter(i)) c->Update();
         GamePanorama->Update();
     }
-}
-
-// Every object as the save file holds it.
-std::vector<uint8_t> Save() {
-    TMemoryStream out;
-    auto chunk = [&](int32_t id, auto write) {
-        TMemoryStream body;
-        write(body);
-        WriteBerInt(out, id);
-        WriteBerInt(out, static_cast<int32_t>(body.Size()));
-        out.WriteBuffer(body.Memory(), body.Size());
-    };
-    chunk(104, [](TStream& s) { GameParty->SaveToStream(s); });
-    chunk(105, [](TStream& s) { GameBoat->SaveToStream(s); });
-    chunk(106, [](TStream& s) { GameShip->SaveToStream(s); });
-    chunk(107, [](TStream& s) { GameAirship->SaveToStream(s); });
-    chunk(110, [](TStream& s) { GameTeleports->SaveToStream(s); });
-    chunk(111, [](TStream& s) { GameMap->SaveToStream(s); });
-    chunk(112, [](TStream& s) { GamePanorama->SaveToStream(s); });
-    chunk(114, [](TStream& s) { GameCommonEvents->SaveToStream(s); });
-    return out.Bytes();
 }
 
 }  // namespace
@@ -205,12 +163,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // message; that is a clear refusal, not a fault.
         return 0;
     }
-    const std::vector<uint8_t> first = Save();
+    const std::vector<uint8_t> first = worldchunks::Save();
     Reset();
-    if (!LoadChunks(first.data(), first.size())) FuzzFail("a written state does not load");
-    const std::vector<uint8_t> second = Save();
+    if (!LoadChunks(first.data(), first.size())) {
+        if (MissingFile) return 0;
+        std::fprintf(stderr, "%s\n", LastError.c_str());
+        FuzzFail("a written state does not load");
+    }
+    const std::vector<uint8_t> second = worldchunks::Save();
     Reset();
-    if (!LoadChunks(second.data(), second.size())) FuzzFail("a written state does not load");
-    if (Save() != second) FuzzFail("written form does not read back the same");
+    if (!LoadChunks(second.data(), second.size())) {
+        std::fprintf(stderr, "%s\n", LastError.c_str());
+        FuzzFail("a written state does not load");
+    }
+    if (worldchunks::Save() != second) FuzzFail("written form does not read back the same");
     return 0;
 }

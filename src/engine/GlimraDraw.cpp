@@ -271,11 +271,11 @@ void TGlimraDraw::WaitFrame() {
         // handled when it is over, as after the pause, and no lag can be
         // found then, since the slot has not passed.
         const int64_t opened = Elapsed();
+        const TClockReal due = SlotTime(BaseTime, FrameIndex, MsPerFrame);
         int64_t start;
-        if (static_cast<TClockReal>(opened + 1) <= SlotTime(BaseTime, FrameIndex, MsPerFrame)) {
+        if (static_cast<TClockReal>(opened + 1) <= due) {
             start = opened + 1;
-            const TClockReal slot = SlotTime(BaseTime, FrameIndex, MsPerFrame);
-            const TClockReal left = std::floor(slot - static_cast<TClockReal>(opened)) + 1;
+            const TClockReal left = std::floor(due - static_cast<TClockReal>(opened)) + 1;
             p.WaitEvent(left > 1000000 ? 1000000 : static_cast<int32_t>(left));
             const int64_t now = Elapsed();
             if (now < start) p.Sleep(static_cast<int32_t>(start - now));

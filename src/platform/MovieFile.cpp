@@ -12,10 +12,9 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
-
 
 namespace {
 

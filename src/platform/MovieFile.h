@@ -1,13 +1,13 @@
 // Movie files: a demultiplexer and decoders that turn a file into pictures
 // (32-bit 0x00RRGGBB words) and sound (float stereo at 44.1 kHz) with their
-// times, and an audio output for the sound on the platform's audio. A movie file is outside input: it
-// is opened only as a local file, only when it is a regular file named by a
-// path with a folder, and only in the container formats a game's movie can
-// come in; it can never lead the demultiplexer to other files or protocols.
+// times, and an audio output for the sound on the platform's audio. A movie file is outside input:
+// it is opened only as a local file, only when it is a regular file named by a path with a folder,
+// and only in the container formats a game's movie can come in; it can never lead the demultiplexer
+// to other files or protocols.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -5,9 +5,13 @@
 #include "platform/HeadlessBackend.h"
 
 namespace {
+// Never destroyed: a sound library freed by a static destructor at the
+// program's exit still closes its audio device through here, possibly after
+// a static holder would have gone. A platform left installed at exit is not
+// destroyed either; the program uninstalls its own.
 std::unique_ptr<TPlatform>& Installed() {
-    static std::unique_ptr<TPlatform> platform;
-    return platform;
+    static auto* platform = new std::unique_ptr<TPlatform>();
+    return *platform;
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -504,17 +505,30 @@ class TSdlPlatform : public TPlatform {
     bool CreateRenderer() {
         // Without a window system the picture only lives in memory, and the
         // accelerated renderers there do not follow a change of window size.
-        if (!FNoFocus) FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_ACCELERATED);
         // OpenGL drawn by the processor (a desktop without a graphics card)
-        // costs several times SDL's own software renderer in threads,
-        // memory and time, unless the user asked for it by name.
-        if (FRenderer != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
-            IsSoftwareRasterizer(GlRendererName())) {
-            SDL_DestroyRenderer(FRenderer);
-            FRenderer = nullptr;
+        // costs several times SDL's own software renderer in threads, memory
+        // and time, unless the user asked for it by name. Without a graphics
+        // device any OpenGL would be drawn so: then it is not even started
+        // (its threads and libraries would stay after it was given up).
+        const char* named = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (named != nullptr && *named == 0) named = nullptr;
+        const bool software = FNoFocus || (named != nullptr ? SDL_strcasecmp(named, "software") == 0
+                                                            : !HasGraphicsDevice());
+        if (!software) {
+            FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_ACCELERATED);
+            if (FRenderer != nullptr && named == nullptr &&
+                IsSoftwareRasterizer(GlRendererName())) {
+                SDL_DestroyRenderer(FRenderer);
+                FRenderer = nullptr;
+            }
         }
-        if (FRenderer == nullptr)
+        if (FRenderer == nullptr) {
+            // SDL would show the software renderer's picture through an
+            // OpenGL texture again; the window system's own images serve.
+            if (SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) == nullptr)
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             FRenderer = SDL_CreateRenderer(FWindow, -1, SDL_RENDERER_SOFTWARE);
+        }
         // What was made, not what was asked for: SDL_RENDER_DRIVER=software
         // gives the software renderer to an accelerated request too.
         SDL_RendererInfo info;
@@ -811,6 +825,17 @@ class TSdlPlatform : public TPlatform {
 };
 
 }  // namespace
+
+bool HasGraphicsDevice() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists("/dev/nvidiactl", ec)) return true;
+    for (fs::directory_iterator it("/dev/dri", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+    }
+    return false;
+}
 
 bool IsSoftwareRasterizer(const std::string& glRendererName) {
     std::string name = glRendererName;

@@ -1,7 +1,8 @@
 // The real platform on SDL2: one window with a renderer, a streaming 5-6-5
 // texture for the board, desktop full screen with nearest-neighbour scaling
-// of the logical picture, timers on threads of their own, and the raw input
-// devices kept in atomics that the main thread's event pump updates.
+// of the logical picture, timers on threads of their own, the raw input
+// devices kept in atomics that the main thread's event pump updates, and
+// audio output on SDL's audio devices (SdlAudio.h).
 #pragma once
 
 #include <memory>
@@ -18,3 +19,6 @@ std::unique_ptr<TPlatform> CreateSdlPlatform();
 // Whether an OpenGL driver of that name draws with the processor (Mesa's
 // llvmpipe, softpipe and swrast): there SDL's software renderer is faster.
 bool IsSoftwareRasterizer(const std::string& glRendererName);
+
+// Whether the machine has a graphics device that OpenGL could draw with.
+bool HasGraphicsDevice();

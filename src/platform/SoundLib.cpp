@@ -115,7 +115,8 @@ TAudioDeviceId TSoundLib::OpenDevice() {
         TAudioFormat{FMixer.SampleRate(), 2},
         [this](float* out, int32_t frames) { DeviceCallback(out, frames); }, &why);
     if (device == 0 && !NoDeviceReported.exchange(true))
-        std::fprintf(stderr, "tessark: no audio device could be opened (%s); playing without sound\n",
+        std::fprintf(stderr,
+                     "tessark: no audio device could be opened (%s); playing without sound\n",
                      why.empty() ? "no reason given" : why.c_str());
     return device;
 }
@@ -157,7 +158,8 @@ int32_t TSoundLib::InitMidi() {
             std::lock_guard<std::mutex> lock(FMutex);
             // A library released (or started again) meanwhile wants it no more.
             if (!FCreated || serial != FSynthSerial) return;
-            CatchUpLocked();
+            // The voice changes nothing of the music's time: no catching up
+            // (which would read the platform's clock off the main thread).
             if (FMixer.AttachVoice(std::move(voice))) FSoundFont = font;
         }
     });
@@ -286,7 +288,8 @@ int32_t TSoundLib::PlayMusic(const AnsiString& path) {
     std::lock_guard<std::mutex> lock(FMutex);
     CatchUpLocked();
     if (!FCreated) return 0;
-    if (midi && bytes.size() <= kMaxMidiFileBytes) return Flag(FMixer.PlayMidiMusic(std::move(bytes)));
+    if (midi && bytes.size() <= kMaxMidiFileBytes)
+        return Flag(FMixer.PlayMidiMusic(std::move(bytes)));
     if (wave) return Flag(FMixer.PlayWaveMusic(std::move(wave)));
     FMixer.StopMusic();
     return 0;

@@ -190,9 +190,9 @@ class TSoundLib : public TCantivaLibrary {
     int64_t FSilentStartMs = 0;
     uint64_t FSilentFrames = 0;
     std::vector<float> FScratch;
-    std::string FSoundFont;      // loaded
-    uint64_t FSynthSerial = 0;   // which synthesiser a font load is for
-    std::mutex FLoaderMutex;     // the loader; never taken under FMutex
+    std::string FSoundFont;     // loaded
+    uint64_t FSynthSerial = 0;  // which synthesiser a font load is for
+    std::mutex FLoaderMutex;    // the loader; never taken under FMutex
     std::thread FFontLoader;
 
     mutable std::mutex FCacheMutex;  // the cache

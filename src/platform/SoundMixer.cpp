@@ -110,7 +110,8 @@ namespace {
 // rather than linked.
 void LoadOnThisThreadOnly() {
     using SetThreads = void (*)(int);
-    static const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+    static const auto set =
+        reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
     if (set != nullptr) set(1);
 }
 

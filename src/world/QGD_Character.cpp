@@ -45,7 +45,9 @@ constexpr int32_t kSpinWait[6] = {24, 16, 12, 8, 6, 4};
 constexpr int32_t kDirDX[8] = {0, 1, 0, -1, 1, 1, -1, -1};
 constexpr int32_t kDirDY[8] = {-1, 0, 1, 0, -1, 1, 1, -1};
 
-bool IsDirection(int32_t d) { return d >= 0 && d <= 7; }
+bool IsDirection(int32_t d) {
+    return d >= 0 && d <= 7;
+}
 
 int32_t ClampToInt32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -56,12 +58,24 @@ int32_t NestedEarlyUpdates = 0;
 
 }  // namespace
 
-int32_t MoveWaitTable(int32_t frequency) { return Lookup(kMoveWait, frequency); }
-int32_t StepDistanceTable(int32_t speed) { return Lookup(kStepDistance, speed); }
-int32_t JumpDistanceTable(int32_t speed) { return Lookup(kJumpDistance, speed); }
-int32_t AnimWaitMovingTable(int32_t speed) { return Lookup(kAnimWaitMoving, speed); }
-int32_t AnimWaitStandingTable(int32_t speed) { return Lookup(kAnimWaitStanding, speed); }
-int32_t SpinWaitTable(int32_t speed) { return Lookup(kSpinWait, speed); }
+int32_t MoveWaitTable(int32_t frequency) {
+    return Lookup(kMoveWait, frequency);
+}
+int32_t StepDistanceTable(int32_t speed) {
+    return Lookup(kStepDistance, speed);
+}
+int32_t JumpDistanceTable(int32_t speed) {
+    return Lookup(kJumpDistance, speed);
+}
+int32_t AnimWaitMovingTable(int32_t speed) {
+    return Lookup(kAnimWaitMoving, speed);
+}
+int32_t AnimWaitStandingTable(int32_t speed) {
+    return Lookup(kAnimWaitStanding, speed);
+}
+int32_t SpinWaitTable(int32_t speed) {
+    return Lookup(kSpinWait, speed);
+}
 
 TQorgCharacter::TQorgCharacter(int32_t id) : TCatalogItem(id) {
     TQorgCharacter::Clear();
@@ -484,30 +498,56 @@ void TQorgCharacter::SetHidden(bool value) {
 
 void TQorgCharacter::TurnLeft() {
     switch (Direction) {
-        case drUp: Direction = drLeft; break;
-        case drRight: Direction = drUp; break;
-        case drDown: Direction = drRight; break;
-        case drLeft: Direction = drDown; break;
-        default: break;
+        case drUp:
+            Direction = drLeft;
+            break;
+        case drRight:
+            Direction = drUp;
+            break;
+        case drDown:
+            Direction = drRight;
+            break;
+        case drLeft:
+            Direction = drDown;
+            break;
+        default:
+            break;
     }
 }
 
 void TQorgCharacter::TurnRight() {
     switch (Direction) {
-        case drUp: Direction = drRight; break;
-        case drRight: Direction = drDown; break;
-        case drDown: Direction = drLeft; break;
-        case drLeft: Direction = drUp; break;
-        default: break;
+        case drUp:
+            Direction = drRight;
+            break;
+        case drRight:
+            Direction = drDown;
+            break;
+        case drDown:
+            Direction = drLeft;
+            break;
+        case drLeft:
+            Direction = drUp;
+            break;
+        default:
+            break;
     }
 }
 
 void TQorgCharacter::TurnAround() {
     switch (Direction) {
-        case drRight: Direction = drLeft; break;
-        case drDown: Direction = drUp; break;
-        case drLeft: Direction = drRight; break;
-        default: Direction = drDown; break;
+        case drRight:
+            Direction = drLeft;
+            break;
+        case drDown:
+            Direction = drUp;
+            break;
+        case drLeft:
+            Direction = drRight;
+            break;
+        default:
+            Direction = drDown;
+            break;
     }
 }
 
@@ -633,23 +673,50 @@ bool TQorgCharacter::TurnByCode(int32_t code) {
         return true;
     }
     switch (code) {
-        case 8: FaceRandom(); return true;
-        case 9: FaceHero(); return true;
-        case 10: FaceAwayFromHero(); return true;
-        case 11: return true;
-        default: break;
+        case 8:
+            FaceRandom();
+            return true;
+        case 9:
+            FaceHero();
+            return true;
+        case 10:
+            FaceAwayFromHero();
+            return true;
+        case 11:
+            return true;
+        default:
+            break;
     }
     if (code < 12 || code > 22) return false;
     Direction = Facing;
     switch (code) {
-        case 12: case 13: case 14: case 15: Direction = static_cast<uint8_t>(code - 12); break;
-        case 16: TurnRight(); break;
-        case 17: TurnLeft(); break;
-        case 18: TurnAround(); break;
-        case 19: TurnRandom(); break;
-        case 20: FaceRandom(); break;
-        case 21: FaceHero(); break;
-        default: FaceAwayFromHero(); break;
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            Direction = static_cast<uint8_t>(code - 12);
+            break;
+        case 16:
+            TurnRight();
+            break;
+        case 17:
+            TurnLeft();
+            break;
+        case 18:
+            TurnAround();
+            break;
+        case 19:
+            TurnRandom();
+            break;
+        case 20:
+            FaceRandom();
+            break;
+        case 21:
+            FaceHero();
+            break;
+        default:
+            FaceAwayFromHero();
+            break;
     }
     return true;
 }

@@ -32,12 +32,12 @@ constexpr int32_t kMaxNestedEarlyUpdates = 256;
 
 // The tables of movement timing, by frequency 1..8 or speed 1..6. An index
 // outside the table reads its nearest entry.
-int32_t MoveWaitTable(int32_t frequency);       // 256 .. 0 frames
-int32_t StepDistanceTable(int32_t speed);       // 4 .. 128 units per frame
-int32_t JumpDistanceTable(int32_t speed);       // 8 .. 64 units per frame
-int32_t AnimWaitMovingTable(int32_t speed);     // 12 .. 4 frames per pattern
-int32_t AnimWaitStandingTable(int32_t speed);   // 16 .. 6 frames per pattern
-int32_t SpinWaitTable(int32_t speed);           // 24 .. 4 frames per quarter turn
+int32_t MoveWaitTable(int32_t frequency);      // 256 .. 0 frames
+int32_t StepDistanceTable(int32_t speed);      // 4 .. 128 units per frame
+int32_t JumpDistanceTable(int32_t speed);      // 8 .. 64 units per frame
+int32_t AnimWaitMovingTable(int32_t speed);    // 12 .. 4 frames per pattern
+int32_t AnimWaitStandingTable(int32_t speed);  // 16 .. 6 frames per pattern
+int32_t SpinWaitTable(int32_t speed);          // 24 .. 4 frames per quarter turn
 
 // Whether the field interpreter holds a frame. The interpreter's module sets
 // the hook; unset, no script runs, as in a fresh game.

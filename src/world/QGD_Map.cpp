@@ -137,10 +137,18 @@ void TQorgMap::LoadFromStream(TStream& stream) {
 
 // ---- Geometry
 
-int32_t TQorgMap::GetWidth() const { return CurrentMap != nullptr ? CurrentMap->Width : 0; }
-int32_t TQorgMap::GetHeight() const { return CurrentMap != nullptr ? CurrentMap->Height : 0; }
-bool TQorgMap::LoopsX() const { return CurrentMap != nullptr && CurrentMap->LoopsHorizontally(); }
-bool TQorgMap::LoopsY() const { return CurrentMap != nullptr && CurrentMap->LoopsVertically(); }
+int32_t TQorgMap::GetWidth() const {
+    return CurrentMap != nullptr ? CurrentMap->Width : 0;
+}
+int32_t TQorgMap::GetHeight() const {
+    return CurrentMap != nullptr ? CurrentMap->Height : 0;
+}
+bool TQorgMap::LoopsX() const {
+    return CurrentMap != nullptr && CurrentMap->LoopsHorizontally();
+}
+bool TQorgMap::LoopsY() const {
+    return CurrentMap != nullptr && CurrentMap->LoopsVertically();
+}
 
 bool TQorgMap::IsValidPos(int32_t x, int32_t y) const {
     return (LoopsX() || (x >= 0 && x < GetWidth())) && (LoopsY() || (y >= 0 && y < GetHeight()));
@@ -275,8 +283,12 @@ void TQorgMap::SetPanorama(const AnsiString& name) {
 
 // ---- Scrolling
 
-void TQorgMap::SetScrollX(int32_t v) { ScrollX = LimitScroll(v, GetWidth(), LoopsX(), 5120); }
-void TQorgMap::SetScrollY(int32_t v) { ScrollY = LimitScroll(v, GetHeight(), LoopsY(), 3840); }
+void TQorgMap::SetScrollX(int32_t v) {
+    ScrollX = LimitScroll(v, GetWidth(), LoopsX(), 5120);
+}
+void TQorgMap::SetScrollY(int32_t v) {
+    ScrollY = LimitScroll(v, GetHeight(), LoopsY(), 3840);
+}
 
 bool TQorgMap::ScrollDown(int32_t n) {
     const int32_t old = ScrollY;
@@ -460,7 +472,9 @@ void TQorgMap::LoadMap(bool clear) {
     for (int32_t i = 0; i < count; ++i) Events->GetOrCreateItem(CurrentMap->Events.Items(i)->Id);
 }
 
-void TQorgMap::FreeDetachedEvents() { FDetached.clear(); }
+void TQorgMap::FreeDetachedEvents() {
+    FDetached.clear();
+}
 
 bool TQorgMap::IsCurrentEvent(const TQorgCharacter* event) const {
     for (int32_t i = 0; i < Events->Count(); ++i)

@@ -41,7 +41,9 @@ bool CtrlWalkThrough() {
     return TestPlayMode && MainInput != nullptr && MainInput->IsHeld(ibControl);
 }
 
-bool MessageShown() { return MessageWindow != nullptr && MessageWindow->IsShown(); }
+bool MessageShown() {
+    return MessageWindow != nullptr && MessageWindow->IsShown();
+}
 
 int32_t ClampToInt32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
@@ -72,7 +74,9 @@ bool VehicleOn(const TQorgShip* vehicle, int32_t mapId, int32_t x, int32_t y) {
 
 }  // namespace
 
-int32_t PanSpeedTable(int32_t speed) { return kPanSpeed[std::clamp<int32_t>(speed, 1, 6) - 1]; }
+int32_t PanSpeedTable(int32_t speed) {
+    return kPanSpeed[std::clamp<int32_t>(speed, 1, 6) - 1];
+}
 
 TQorgParty::TQorgParty() : TQorgCharacter(0) {
     TQorgParty::Clear();
@@ -252,18 +256,28 @@ void TQorgParty::UpdateSelfMovement() {
     Through = RouteThrough || CtrlWalkThrough();
     const int32_t input = MainInput != nullptr ? MainInput->Direction : 0;
     switch (input) {
-        case 2: Move(drDown); break;
-        case 4: Move(drLeft); break;
-        case 6: Move(drRight); break;
-        case 8: Move(drUp); break;
-        default: break;
+        case 2:
+            Move(drDown);
+            break;
+        case 4:
+            Move(drLeft);
+            break;
+        case 6:
+            Move(drRight);
+            break;
+        case 8:
+            Move(drUp);
+            break;
+        default:
+            break;
     }
     Through = RouteThrough;
     if (StepRemaining > 0) {
         if (GamePartyInfo != nullptr) {
             GamePartyInfo->AddStep();
             for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i)
-                if (TQorgPlayerItem* member = GamePartyInfo->GetMember(i)) member->ApplyWalkDamage();
+                if (TQorgPlayerItem* member = GamePartyInfo->GetMember(i))
+                    member->ApplyWalkDamage();
         }
         CheckEncounter();
         return;
@@ -404,9 +418,9 @@ void TQorgParty::ResetStepAnimation() {
 }
 
 void TQorgParty::RefreshGraphic() {
-    TQorgPlayerItem* first =
-        GamePartyInfo != nullptr && GamePartyInfo->MemberCount > 0 ? GamePartyInfo->GetMember(0)
-                                                                   : nullptr;
+    TQorgPlayerItem* first = GamePartyInfo != nullptr && GamePartyInfo->MemberCount > 0
+                                 ? GamePartyInfo->GetMember(0)
+                                 : nullptr;
     if (first == nullptr) {
         GraphicName.clear();
         GraphicIndex = 0;
@@ -437,11 +451,20 @@ void TQorgParty::SetPanY(int32_t v) {
 void TQorgParty::PanScreen(int32_t direction, int32_t tiles, int32_t speed) {
     const int32_t amount = WrapMul(tiles, 256);
     switch (direction) {
-        case drUp: PanTargetY = WrapAdd(PanTargetY, amount); break;
-        case drRight: PanTargetX = WrapSub(PanTargetX, amount); break;
-        case drDown: PanTargetY = WrapSub(PanTargetY, amount); break;
-        case drLeft: PanTargetX = WrapAdd(PanTargetX, amount); break;
-        default: break;
+        case drUp:
+            PanTargetY = WrapAdd(PanTargetY, amount);
+            break;
+        case drRight:
+            PanTargetX = WrapSub(PanTargetX, amount);
+            break;
+        case drDown:
+            PanTargetY = WrapSub(PanTargetY, amount);
+            break;
+        case drLeft:
+            PanTargetX = WrapAdd(PanTargetX, amount);
+            break;
+        default:
+            break;
     }
     PanSpeed = PanSpeedTable(speed);
 }
@@ -463,10 +486,14 @@ int32_t TQorgParty::GetPanFramesLeft() const {
 
 TQorgShip* TQorgParty::GetVehicle() const {
     switch (VehicleKind) {
-        case vkBoat: return GameBoat;
-        case vkShip: return GameShip;
-        case vkAirship: return GameAirship;
-        default: return nullptr;
+        case vkBoat:
+            return GameBoat;
+        case vkShip:
+            return GameShip;
+        case vkAirship:
+            return GameAirship;
+        default:
+            return nullptr;
     }
 }
 
@@ -671,9 +698,8 @@ void TQorgParty::StartEncounter() {
     for (int32_t n = 0; n < MapTree->Count(); ++n) {
         const TQorMapTreeItem* node = MapTree->Items(n);
         const bool here = node->Id == MapId;
-        const bool area = node->IsArea() && node->ParentId == MapId &&
-                          node->AreaRect[0] <= X && X < node->AreaRect[2] &&
-                          node->AreaRect[1] <= Y && Y < node->AreaRect[3];
+        const bool area = node->IsArea() && node->ParentId == MapId && node->AreaRect[0] <= X &&
+                          X < node->AreaRect[2] && node->AreaRect[1] <= Y && Y < node->AreaRect[3];
         if (!here && !area) continue;
         for (int32_t k = 0; k < node->Encounters.Count(); ++k) {
             const int32_t troopId = node->Encounters.Items(k)->TroopId;
@@ -684,7 +710,8 @@ void TQorgParty::StartEncounter() {
     }
     if (candidates.empty()) return;
     TEncounterBattle battle;
-    battle.TroopId = candidates[static_cast<size_t>(Random(static_cast<int32_t>(candidates.size())))];
+    battle.TroopId =
+        candidates[static_cast<size_t>(Random(static_cast<int32_t>(candidates.size())))];
     if (!GameSystem->MapBattleBackground.empty()) {
         battle.BackdropName = GameSystem->MapBattleBackground;
     } else if (DbTerrains != nullptr) {

@@ -21,11 +21,6 @@ int64_t RoundWide(long double value) {
     return static_cast<int64_t>(std::nearbyintl(value));
 }
 
-// c moved toward t by (t - c) / d.
-double Approach(double current, long double target, long double d) {
-    return RealToDouble(RealAdd(current, RealDiv(RealSub(target, current), d)));
-}
-
 }  // namespace
 
 // ---- Slots ---------------------------------------------------------------------
@@ -252,17 +247,15 @@ void TQorgPictureItem::Erase() {
 
 void TQorgPictureItem::Update() {
     if (MoveFrames > 0) --MoveFrames;
-    // A count below 0 from a script or a save lands at once.
-    const long double d = static_cast<long double>(std::max(MoveFrames, 0)) + 1.0L;
 
-    CurrentX = Approach(CurrentX, TargetX, d);
-    CurrentY = Approach(CurrentY, TargetY, d);
-    Magnification = Approach(Magnification, TargetMagnification, d);
-    Transparency = Approach(Transparency, TargetTransparency, d);
-    Red = Approach(Red, TargetRed, d);
-    Green = Approach(Green, TargetGreen, d);
-    Blue = Approach(Blue, TargetBlue, d);
-    Saturation = Approach(Saturation, TargetSaturation, d);
+    CurrentX = ApproachTarget(CurrentX, TargetX, MoveFrames);
+    CurrentY = ApproachTarget(CurrentY, TargetY, MoveFrames);
+    Magnification = ApproachTarget(Magnification, TargetMagnification, MoveFrames);
+    Transparency = ApproachTarget(Transparency, TargetTransparency, MoveFrames);
+    Red = ApproachTarget(Red, TargetRed, MoveFrames);
+    Green = ApproachTarget(Green, TargetGreen, MoveFrames);
+    Blue = ApproachTarget(Blue, TargetBlue, MoveFrames);
+    Saturation = ApproachTarget(Saturation, TargetSaturation, MoveFrames);
 
     // A stopped rotation keeps turning while the move has more frames left
     // than one turn takes, then completes its turn and stands upright.
@@ -278,10 +271,10 @@ void TQorgPictureItem::Update() {
         }
     }
     if (Effect == 1) {
-        EffectPower = Approach(EffectPower, TargetEffectPower, d);
+        EffectPower = ApproachTarget(EffectPower, TargetEffectPower, MoveFrames);
         Angle = RealToDouble(RealAdd(Angle, EffectPower));
     } else if (Effect == 2) {
-        EffectPower = Approach(EffectPower, TargetEffectPower, d);
+        EffectPower = ApproachTarget(EffectPower, TargetEffectPower, MoveFrames);
         WavePhase = WrapAdd(WavePhase, 8);
     }
 }

@@ -44,14 +44,12 @@ int64_t DrawTrunc64(long double value) {
     return static_cast<int64_t>(value);
 }
 
-namespace {
-
-// c moved toward t by (t - c) / (frames + 1). A count below 0 (from a script
-// or a save) counts as 0: the value lands at once instead of moving away.
-double Approach(double current, long double target, int32_t frames) {
-    const long double d = static_cast<long double>(std::max(frames, 0)) + 1.0L;
+double ApproachTarget(double current, long double target, int32_t framesLeft) {
+    const long double d = static_cast<long double>(std::max(framesLeft, 0)) + 1.0L;
     return RealToDouble(RealAdd(current, RealDiv(RealSub(target, current), d)));
 }
+
+namespace {
 
 bool IsFinite(double v) {
     return std::isfinite(v);
@@ -304,11 +302,11 @@ void TQorgScreen::Update() {
     if (FlashFrames > 0) --FlashFrames;
     if (ShakeFrames > 0) --ShakeFrames;
 
-    CurrentRed = Approach(CurrentRed, ToneRed, ToneFrames);
-    CurrentGreen = Approach(CurrentGreen, ToneGreen, ToneFrames);
-    CurrentBlue = Approach(CurrentBlue, ToneBlue, ToneFrames);
-    CurrentSaturation = Approach(CurrentSaturation, ToneSaturation, ToneFrames);
-    FlashLevel = Approach(FlashLevel, 0.0L, FlashFrames);
+    CurrentRed = ApproachTarget(CurrentRed, ToneRed, ToneFrames);
+    CurrentGreen = ApproachTarget(CurrentGreen, ToneGreen, ToneFrames);
+    CurrentBlue = ApproachTarget(CurrentBlue, ToneBlue, ToneFrames);
+    CurrentSaturation = ApproachTarget(CurrentSaturation, ToneSaturation, ToneFrames);
+    FlashLevel = ApproachTarget(FlashLevel, 0.0L, FlashFrames);
 
     if (ShakeFrames > 0) {
         const int32_t angle = WrapMul(WrapMul(WrapAdd(ShakeSpeed, 2), ShakeFrames), 4);

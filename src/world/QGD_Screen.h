@@ -38,6 +38,13 @@ int32_t DrawRound(long double value);
 // Toward zero in 64 bits, saturating likewise.
 int64_t DrawTrunc64(long double value);
 
+// The one rule of gradual effects (tone, flashes, picture moves): `current`
+// moved by (target - current) / (framesLeft + 1), so that it lands on the
+// target as the count runs out. A count below 0 (from a script or a save)
+// counts as 0: the value lands at once instead of dividing by zero at -1 or
+// moving away from its target below that.
+double ApproachTarget(double current, long double target, int32_t framesLeft);
+
 class TQorgScreen : public TCatalogBaseItem {
   public:
     static constexpr int32_t kParticleCount = 100;

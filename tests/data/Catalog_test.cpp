@@ -319,13 +319,13 @@ TEST(CatalogByteTable, OutsideTheStoredRangeReadsTheDefault) {
 }
 
 TEST(CatalogByteTable, GrowingGivesEveryIdAboveTheOldCountTheFill) {
-    struct Case {
-        const char* what;
-        TByteVec record;  // count chunk 10, block chunk 11 of TOwner's table (default 3)
-        int32_t newCount;
-        TByteVec bytes;
+    struct TCase {
+        const char* What;
+        TByteVec Record;  // count chunk 10, block chunk 11 of TOwner's table (default 3)
+        int32_t NewCount;
+        TByteVec Bytes;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         // The block stored bytes beyond its count: they are not the table's.
         {"block longer than the count",
          Bytes({0x0A, 0x01, 0x01, 0x0B, 0x03, 0x07, 0x08, 0x09, 0x00}), 3,
@@ -336,23 +336,23 @@ TEST(CatalogByteTable, GrowingGivesEveryIdAboveTheOldCountTheFill) {
          Bytes({0x0A, 0x01, 0x03, 0x0B, 0x03, 0x07, 0x08, 0x09, 0x00}), 2, Bytes({0x07, 0x08})},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         TOwner o;
-        LoadBytes(o, c.record);
-        o.Table.Resize(c.newCount);
-        EXPECT_EQ(o.Table.Count, c.newCount);
-        EXPECT_EQ(o.Table.Bytes, c.bytes);
-        for (int32_t id = 1; id <= c.newCount; ++id) EXPECT_EQ(o.Table.Get(id), c.bytes[id - 1]);
+        LoadBytes(o, c.Record);
+        o.Table.Resize(c.NewCount);
+        EXPECT_EQ(o.Table.Count, c.NewCount);
+        EXPECT_EQ(o.Table.Bytes, c.Bytes);
+        for (int32_t id = 1; id <= c.NewCount; ++id) EXPECT_EQ(o.Table.Get(id), c.Bytes[id - 1]);
     }
 }
 
 TEST(CatalogMalformed, DamagedInputRaisesTheReadError) {
-    struct Case {
-        const char* what;
-        TByteVec bytes;
-        bool asList;
+    struct TCase {
+        const char* What;
+        TByteVec Bytes;
+        bool AsList;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"empty record", Bytes({}), false},
         {"no terminator", Bytes({0x01, 0x01, 0x05}), false},
         {"cut inside a length", Bytes({0x01, 0x81}), false},
@@ -369,15 +369,15 @@ TEST(CatalogMalformed, DamagedInputRaisesTheReadError) {
         {"list cut inside an entry", Bytes({0x02, 0x01, 0x00, 0x02}), true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.asList) {
+        SCOPED_TRACE(c.What);
+        if (c.AsList) {
             TLeafList list;
             list.AddItem();
-            EXPECT_THROW(LoadBytes(list, c.bytes), EReadError);
+            EXPECT_THROW(LoadBytes(list, c.Bytes), EReadError);
             EXPECT_EQ(list.Count(), 0);  // a failed list load leaves it empty
         } else {
             TOwner o;
-            EXPECT_THROW(LoadBytes(o, c.bytes), EReadError);
+            EXPECT_THROW(LoadBytes(o, c.Bytes), EReadError);
         }
     }
 }

@@ -27,12 +27,12 @@ TEST(QD_Attrib, ChunkTableAndStartValues) {
 TEST(QD_Attrib, RateByRank) {
     R a(1);
     LoadBytes(a, RecordBytes({IntChunk(11, 7), IntChunk(15, 3)}));
-    struct Case {
-        int32_t rank, rate;
+    struct TCase {
+        int32_t Rank, Rate;
     };
-    for (Case c : {Case{-1, 0}, Case{0, 7}, Case{1, 200}, Case{2, 100}, Case{3, 50}, Case{4, 3},
-                   Case{5, 0}}) {
-        EXPECT_EQ(a.Rate(c.rank), c.rate) << c.rank;
+    for (TCase c : {TCase{-1, 0}, TCase{0, 7}, TCase{1, 200}, TCase{2, 100}, TCase{3, 50},
+                    TCase{4, 3}, TCase{5, 0}}) {
+        EXPECT_EQ(a.Rate(c.Rank), c.Rate) << c.Rank;
     }
 }
 

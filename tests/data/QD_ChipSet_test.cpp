@@ -7,15 +7,15 @@
 namespace {
 
 TEST(QD_ChipSet, TileIndexRule) {
-    struct Case {
-        int32_t tile, index;
+    struct TCase {
+        int32_t Tile, Index;
     };
-    for (Case c :
-         {Case{0, 0},     Case{999, 0},     Case{1000, 1},    Case{2999, 2},    Case{3000, 3},
-          Case{3049, 3},  Case{3050, 4},    Case{3999, 22},   Case{4000, 6},    Case{4050, 7},
-          Case{4999, 25}, Case{5000, 18},   Case{5143, 161},  Case{5144, 162},  Case{9999, 5017},
-          Case{10000, 0}, Case{10143, 143}, Case{10200, 143}, Case{65535, 143}, Case{-1, -1}}) {
-        EXPECT_EQ(TileIndex(c.tile), c.index) << c.tile;
+    for (TCase c : {TCase{0, 0},       TCase{999, 0},     TCase{1000, 1},    TCase{2999, 2},
+                    TCase{3000, 3},    TCase{3049, 3},    TCase{3050, 4},    TCase{3999, 22},
+                    TCase{4000, 6},    TCase{4050, 7},    TCase{4999, 25},   TCase{5000, 18},
+                    TCase{5143, 161},  TCase{5144, 162},  TCase{9999, 5017}, TCase{10000, 0},
+                    TCase{10143, 143}, TCase{10200, 143}, TCase{65535, 143}, TCase{-1, -1}}) {
+        EXPECT_EQ(TileIndex(c.Tile), c.Index) << c.Tile;
     }
 }
 
@@ -30,15 +30,15 @@ TEST(QD_ChipSet, StartValuesAndLookupsByTile) {
     TByteVec upper(144, 1);
     upper[143] = 0x4F;
     LoadBytes(chips, RecordBytes({RawChunk(3, terrains), RawChunk(4, lower), RawChunk(5, upper)}));
-    struct Case {
-        int32_t tile, terrain, lowerFlags, upperFlags;
+    struct TCase {
+        int32_t Tile, Terrain, LowerFlags, UpperFlags;
     };
-    for (Case c :
-         {Case{500, 0x1234, 3, 1}, Case{5000, 0, 0x2F, 1}, Case{5143, 7, 3, 0}, Case{5200, 0, 0, 0},
-          Case{10000, 0x1234, 3, 1}, Case{10200, 0, 3, 0x4F}, Case{-1, 0, 0, 0}}) {
-        EXPECT_EQ(chips.TerrainOfTile(c.tile), c.terrain) << c.tile;
-        EXPECT_EQ(chips.LowerFlagsOfTile(c.tile), c.lowerFlags) << c.tile;
-        EXPECT_EQ(chips.UpperFlagsOfTile(c.tile), c.upperFlags) << c.tile;
+    for (TCase c : {TCase{500, 0x1234, 3, 1}, TCase{5000, 0, 0x2F, 1}, TCase{5143, 7, 3, 0},
+                    TCase{5200, 0, 0, 0}, TCase{10000, 0x1234, 3, 1}, TCase{10200, 0, 3, 0x4F},
+                    TCase{-1, 0, 0, 0}}) {
+        EXPECT_EQ(chips.TerrainOfTile(c.Tile), c.Terrain) << c.Tile;
+        EXPECT_EQ(chips.LowerFlagsOfTile(c.Tile), c.LowerFlags) << c.Tile;
+        EXPECT_EQ(chips.UpperFlagsOfTile(c.Tile), c.UpperFlags) << c.Tile;
     }
     EXPECT_EQ(chips.TerrainOf(162), 0);
     EXPECT_EQ(chips.UpperFlagsOf(144), 0);

@@ -164,16 +164,16 @@ TEST(EventPage, ScriptAndRouteSurviveARoundTrip) {
 }
 
 TEST(EventPage, ScriptSizeAndBlockThatDisagree) {
-    struct Case {
-        const char* what;
-        TByteVec page;
-        int lines;
+    struct TCase {
+        const char* What;
+        TByteVec Page;
+        int Lines;
     };
     const TByteVec twoLines = Bytes({0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
     const TByteVec size100 = Bytes({0x01, 0x64});
     const TByteVec size4 = Bytes({0x01, 0x04});
     const TByteVec sizeNeg = Bytes({0x05, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F});
-    const Case cases[] = {
+    const TCase cases[] = {
         {"empty block without a size chunk", PageWithScript(nullptr, {}), 0},
         {"size beyond the block", PageWithScript(&size100, Bytes({0, 0, 0, 0})), 1},
         {"size below the block", PageWithScript(&size4, twoLines), 1},
@@ -181,10 +181,10 @@ TEST(EventPage, ScriptSizeAndBlockThatDisagree) {
         {"block without a size chunk", PageWithScript(nullptr, twoLines), 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         TQorEventPageItem p(1);
-        LoadBytes(p, c.page);
-        EXPECT_EQ(p.Lines.Count(), c.lines);
+        LoadBytes(p, c.Page);
+        EXPECT_EQ(p.Lines.Count(), c.Lines);
     }
 }
 

@@ -22,6 +22,11 @@ using namespace gfxfix;
 
 class QD_MapGraphics : public ::testing::Test {
   protected:
+    // The run-time registry key is opened by the first lookup that misses;
+    // each test opens its own under its own config folder.
+    QD_MapGraphics() { CloseRuntimeRegistry(); }
+    ~QD_MapGraphics() override { CloseRuntimeRegistry(); }
+
     void SetUp() override {
         game.Db->ChipSets->GetOrCreateItem(1)->GraphicName = "World";
         game.Db->ChipSets->GetOrCreateItem(2)->GraphicName = "Cave";

@@ -160,15 +160,15 @@ TEST(QD_MapTree, OrderNeverOutlivesItsNodes) {
 }
 
 TEST(QD_MapTree, EncounterOfTroopZeroIsWrittenWithoutItsChunk) {
-    struct Case {
-        int32_t troop;
-        TByteVec written;
+    struct TCase {
+        int32_t Troop;
+        TByteVec Written;
     };
-    for (Case c : {Case{0, Bytes({0})}, Case{1, Concat({IntChunk(1, 1), Bytes({0})})}}) {
+    for (TCase c : {TCase{0, Bytes({0})}, TCase{1, Concat({IntChunk(1, 1), Bytes({0})})}}) {
         TQorEncountItem entry(1);
         EXPECT_EQ(entry.TroopId, 1);
-        entry.TroopId = c.troop;
-        EXPECT_EQ(SavedBytes(entry), c.written) << c.troop;
+        entry.TroopId = c.Troop;
+        EXPECT_EQ(SavedBytes(entry), c.Written) << c.Troop;
         TQorEncountItem back(1);
         LoadBytes(back, SavedBytes(entry));
         EXPECT_EQ(back.TroopId, 1);
@@ -182,11 +182,11 @@ TEST(QD_MapTree, DamagedFilesAreRefused) {
     TByteVec lowerCase = good;
     lowerCase[1] = 'q';
 
-    struct Case {
-        const char* what;
-        TByteVec bytes;
+    struct TCase {
+        const char* What;
+        TByteVec Bytes;
     };
-    std::vector<Case> cases = {
+    std::vector<TCase> cases = {
         {"empty", {}},
         {"header case", lowerCase},
         {"other header", Concat({BerBytes(11), TextBytes("QorDataBase")})},
@@ -198,7 +198,7 @@ TEST(QD_MapTree, DamagedFilesAreRefused) {
     };
     for (auto& c : cases) {
         TQorMapTree tree;
-        EXPECT_THROW(LoadTreeBytes(tree, c.bytes), EReadError) << c.what;
+        EXPECT_THROW(LoadTreeBytes(tree, c.Bytes), EReadError) << c.What;
     }
 
     // An order entry naming a node that does not exist.

@@ -60,13 +60,13 @@ TEST(QD_MonGroup, TerrainFlags) {
     EXPECT_EQ(troop.TerrainFlag(1), 1);
     // Count 4 with three bytes stored: terrain 4 reads as allowed.
     LoadBytes(troop, RecordBytes({IntChunk(4, 4), RawChunk(5, Bytes({0, 1, 0}))}));
-    struct Case {
-        int32_t terrain;
-        uint8_t flag;
+    struct TCase {
+        int32_t Terrain;
+        uint8_t Flag;
     };
-    for (Case c :
-         {Case{-1, 1}, Case{0, 1}, Case{1, 0}, Case{2, 1}, Case{3, 0}, Case{4, 1}, Case{5, 1}}) {
-        EXPECT_EQ(troop.TerrainFlag(c.terrain), c.flag) << c.terrain;
+    for (TCase c : {TCase{-1, 1}, TCase{0, 1}, TCase{1, 0}, TCase{2, 1}, TCase{3, 0}, TCase{4, 1},
+                    TCase{5, 1}}) {
+        EXPECT_EQ(troop.TerrainFlag(c.Terrain), c.Flag) << c.Terrain;
     }
     troop.Clear();
     EXPECT_EQ(troop.TerrainFlags.Count, 0);

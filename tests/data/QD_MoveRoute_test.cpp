@@ -75,12 +75,12 @@ TEST(MoveRoute, RecordAtItsDefaultsAndRoundTrip) {
 }
 
 TEST(MoveRoute, DecodesOnlyTheBytesBothChunksAgreeOn) {
-    struct Case {
-        const char* what;
-        TByteVec record;
-        std::vector<int32_t> codes;
+    struct TCase {
+        const char* What;
+        TByteVec Record;
+        std::vector<int32_t> Codes;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"size beyond the block", Bytes({0x0B, 0x01, 0x0A, 0x0C, 0x02, 0x01, 0x02, 0x00}), {1, 2}},
         {"size below the block", Bytes({0x0B, 0x01, 0x01, 0x0C, 0x02, 0x01, 0x02, 0x00}), {1}},
         {"negative size",
@@ -89,10 +89,10 @@ TEST(MoveRoute, DecodesOnlyTheBytesBothChunksAgreeOn) {
         {"block without a size", Bytes({0x0C, 0x02, 0x01, 0x02, 0x00}), {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.What);
         TQorMoveRoute r;
-        LoadBytes(r, c.record);
-        EXPECT_EQ(Codes(r), c.codes);
+        LoadBytes(r, c.Record);
+        EXPECT_EQ(Codes(r), c.Codes);
     }
 }
 

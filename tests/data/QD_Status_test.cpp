@@ -52,23 +52,23 @@ TEST(QD_Status, ChunkTableAndStartValuesOfAnOrdinaryCondition) {
 }
 
 TEST(QD_Status, DeathStartsWithItsOwnValues) {
-    struct Case {
-        int32_t id;
-        uint8_t kind, restriction;
-        int32_t color, priority;
+    struct TCase {
+        int32_t Id;
+        uint8_t Kind, Restriction;
+        int32_t Color, Priority;
     };
-    for (Case c :
-         {Case{1, 1, rsCannotAct, 5, 100}, Case{2, 0, rsNone, 6, 50}, Case{0, 0, rsNone, 6, 50}}) {
-        R s(c.id);
-        EXPECT_EQ(s.StatusKind, c.kind) << c.id;
-        EXPECT_EQ(s.Restriction, c.restriction) << c.id;
-        EXPECT_EQ(s.Color, c.color) << c.id;
-        EXPECT_EQ(s.Priority, c.priority) << c.id;
-        EXPECT_EQ(s.RateB, 80) << c.id;
+    for (TCase c : {TCase{1, 1, rsCannotAct, 5, 100}, TCase{2, 0, rsNone, 6, 50},
+                    TCase{0, 0, rsNone, 6, 50}}) {
+        R s(c.Id);
+        EXPECT_EQ(s.StatusKind, c.Kind) << c.Id;
+        EXPECT_EQ(s.Restriction, c.Restriction) << c.Id;
+        EXPECT_EQ(s.Color, c.Color) << c.Id;
+        EXPECT_EQ(s.Priority, c.Priority) << c.Id;
+        EXPECT_EQ(s.RateB, 80) << c.Id;
         // An empty record read later gives the start values back.
         s.Color = 11;
         LoadBytes(s, RecordBytes({}));
-        EXPECT_EQ(s.Color, c.color) << c.id;
+        EXPECT_EQ(s.Color, c.Color) << c.Id;
     }
 }
 

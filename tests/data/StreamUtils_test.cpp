@@ -6,12 +6,12 @@
 
 namespace {
 
-struct BerCase {
-    int32_t value;
-    TByteVec bytes;
+struct TBerCase {
+    int32_t Value;
+    TByteVec Bytes;
 };
 
-const BerCase kBerTable[] = {
+const TBerCase kBerTable[] = {
     {0, Bytes({0x00})},
     {127, Bytes({0x7F})},
     {128, Bytes({0x81, 0x00})},
@@ -32,19 +32,19 @@ const BerCase kBerTable[] = {
 
 TEST(StreamUtils, SevenBitIntegersMatchTheTableBothWays) {
     for (const auto& c : kBerTable) {
-        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(c.Value);
         TMemoryStream w;
-        WriteBerInt(w, c.value);
-        EXPECT_EQ(w.Bytes(), c.bytes);
-        EXPECT_EQ(BerIntSize(c.value), static_cast<int>(c.bytes.size()));
+        WriteBerInt(w, c.Value);
+        EXPECT_EQ(w.Bytes(), c.Bytes);
+        EXPECT_EQ(BerIntSize(c.Value), static_cast<int>(c.Bytes.size()));
 
         TMemoryStream withCount;
-        WriteBerInt(withCount, c.value, true);
-        EXPECT_EQ(withCount.Bytes(), Concat({Bytes({static_cast<int>(c.bytes.size())}), c.bytes}));
+        WriteBerInt(withCount, c.Value, true);
+        EXPECT_EQ(withCount.Bytes(), Concat({Bytes({static_cast<int>(c.Bytes.size())}), c.Bytes}));
 
-        TMemoryStream r(c.bytes);
-        EXPECT_EQ(ReadBerInt(r), c.value);
-        EXPECT_EQ(r.Position(), static_cast<int64_t>(c.bytes.size()));
+        TMemoryStream r(c.Bytes);
+        EXPECT_EQ(ReadBerInt(r), c.Value);
+        EXPECT_EQ(r.Position(), static_cast<int64_t>(c.Bytes.size()));
     }
 }
 

@@ -14,21 +14,21 @@
 
 namespace {
 
-struct TimingSpec {
-    int32_t frame;
-    uint8_t scope;
-    int32_t strength = 31;
-    int32_t red = 31, green = 31, blue = 31;
+struct TTimingSpec {
+    int32_t Frame;
+    uint8_t Scope;
+    int32_t Strength = 31;
+    int32_t Red = 31, Green = 31, Blue = 31;
 };
 
-void AddTiming(TQorAnimationItem& a, const TimingSpec& t) {
+void AddTiming(TQorAnimationItem& a, const TTimingSpec& t) {
     TQorAnimationTimingItem* item = a.Timings.AddItem();
-    item->Frame = t.frame;
-    item->FlashScope = t.scope;
-    item->FlashStrength = t.strength;
-    item->FlashRed = t.red;
-    item->FlashGreen = t.green;
-    item->FlashBlue = t.blue;
+    item->Frame = t.Frame;
+    item->FlashScope = t.Scope;
+    item->FlashStrength = t.Strength;
+    item->FlashRed = t.Red;
+    item->FlashGreen = t.Green;
+    item->FlashBlue = t.Blue;
 }
 
 std::vector<int32_t> Levels(const std::vector<TQorAnimationFlash>& table) {
@@ -42,9 +42,9 @@ std::vector<int32_t> Levels(const std::vector<TQorAnimationFlash>& table) {
 // a colour of its own.
 class AnimationTest : public testing::Test {
   protected:
-    AnimationTest() : config_("XDG_CONFIG_HOME", config.Path()) {
+    AnimationTest() : FConfigEnv("XDG_CONFIG_HOME", FConfig.Path()) {
         CloseRuntimeRegistry();
-        SetGameFolder(game.Path());
+        SetGameFolder(FGame.Path());
         TBitmap bm;
         bm.Width = 480;
         bm.Height = 192;
@@ -57,8 +57,8 @@ class AnimationTest : public testing::Test {
             bm.Palette[i] = {uint8_t((i & 7) << 5), uint8_t(((i >> 3) & 7) << 5), 128, 0};
         TMemoryStream png;
         WritePng(bm, png);
-        game.Write("Battle/Cells.png", png.AsString());
-        board.SetSize(320, 240);
+        FGame.Write("Battle/Cells.png", png.AsString());
+        FBoard.SetSize(320, 240);
     }
     ~AnimationTest() override {
         SetCantivaLibrary(nullptr);
@@ -66,38 +66,38 @@ class AnimationTest : public testing::Test {
         GameFolder.clear();
     }
     TQorAnimationCellItem* AddCell(int frame, int32_t index) {
-        TQorAnimationCellItem* c = anim.Frames.Items(frame)->Cells.AddItem();
+        TQorAnimationCellItem* c = FAnim.Frames.Items(frame)->Cells.AddItem();
         c->CellIndex = index;
         return c;
     }
-    uint16_t Px(int x, int y) const { return board.ScanLine(y)[x]; }
+    uint16_t Px(int x, int y) const { return FBoard.ScanLine(y)[x]; }
     bool Blank() const {
-        for (int y = 0; y < board.Height(); ++y)
-            for (int x = 0; x < board.Width(); ++x)
+        for (int y = 0; y < FBoard.Height(); ++y)
+            for (int x = 0; x < FBoard.Width(); ++x)
                 if (Px(x, y) != 0) return false;
         return true;
     }
 
-    TTempFolder game, config;
-    TQorAnimationItem anim{1};
-    TQorAnimationGraphic graphic;
-    TGlimraBoard board;
+    TTempFolder FGame, FConfig;
+    TQorAnimationItem FAnim{1};
+    TQorAnimationGraphic FGraphic;
+    TGlimraBoard FBoard;
 
   private:
-    TScopedEnv config_;
+    TScopedEnv FConfigEnv;
 };
 
 // ---- Flash tables ------------------------------------------------------------------
 
 TEST_F(AnimationTest, FlashFadesOverSixFramesFromTheTimingsFrame) {
-    struct Case {
-        const char* name;
-        std::vector<TimingSpec> timings;
-        std::vector<int32_t> target;  // levels of frames 0..7
-        std::vector<int32_t> screen;
+    struct TCase {
+        const char* Name;
+        std::vector<TTimingSpec> Timings;
+        std::vector<int32_t> Target;  // levels of frames 0..7
+        std::vector<int32_t> Screen;
     };
     const std::vector<int32_t> none(8, 0);
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"strength 12 at frame 1", {{1, 1, 12}}, {14, 12, 10, 8, 6, 4, 0, 0}, none},
         {"default strength", {{1, 1}}, {31, 31, 25, 20, 15, 10, 0, 0}, none},
         {"on the screen", {{3, 2}}, none, {0, 0, 31, 31, 25, 20, 15, 10}},
@@ -109,71 +109,71 @@ TEST_F(AnimationTest, FlashFadesOverSixFramesFromTheTimingsFrame) {
          {0, 7, 6, 5, 4, 3, 2, 0}},
         {"frame 0 starts inside the table", {{0, 1, 6}}, {6, 5, 4, 3, 2, 0, 0, 0}, none},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        anim.Timings.Clear();
-        for (const TimingSpec& t : c.timings) AddTiming(anim, t);
-        graphic.SetAnimation(&anim, false);
-        ASSERT_EQ(graphic.TargetFlash.size(), 30u);  // 20 frames + 10
-        ASSERT_EQ(graphic.ScreenFlash.size(), 30u);
-        std::vector<int32_t> target = Levels(graphic.TargetFlash),
-                             screen = Levels(graphic.ScreenFlash);
-        EXPECT_EQ(std::vector<int32_t>(target.begin(), target.begin() + 8), c.target);
-        EXPECT_EQ(std::vector<int32_t>(screen.begin(), screen.begin() + 8), c.screen);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FAnim.Timings.Clear();
+        for (const TTimingSpec& t : c.Timings) AddTiming(FAnim, t);
+        FGraphic.SetAnimation(&FAnim, false);
+        ASSERT_EQ(FGraphic.TargetFlash.size(), 30u);  // 20 frames + 10
+        ASSERT_EQ(FGraphic.ScreenFlash.size(), 30u);
+        std::vector<int32_t> target = Levels(FGraphic.TargetFlash),
+                             screen = Levels(FGraphic.ScreenFlash);
+        EXPECT_EQ(std::vector<int32_t>(target.begin(), target.begin() + 8), c.Target);
+        EXPECT_EQ(std::vector<int32_t>(screen.begin(), screen.begin() + 8), c.Screen);
         EXPECT_EQ(std::vector<int32_t>(target.begin() + 8, target.end()),
                   std::vector<int32_t>(22, 0));
     }
 }
 
 TEST_F(AnimationTest, FlashCarriesItsColourAndIsReadOnlyInsideTheTable) {
-    AddTiming(anim, {2, 1, 31, 4, 5, 6});
-    AddTiming(anim, {29, 2});         // reaches past the table's end
-    AddTiming(anim, {INT32_MAX, 1});  // entirely outside
-    AddTiming(anim, {INT32_MIN, 2});
-    AddTiming(anim, {4, 2, INT32_MAX});  // the product wraps, as integers do
-    graphic.SetAnimation(&anim, false);
-    EXPECT_EQ(graphic.GetTargetFlash(1), (TQorAnimationFlash{4, 5, 6, 31}));
-    EXPECT_EQ(graphic.GetScreenFlash(29), (TQorAnimationFlash{31, 31, 31, 31}));
-    EXPECT_EQ(graphic.GetScreenFlash(28), (TQorAnimationFlash{31, 31, 31, 31}));
-    EXPECT_EQ(graphic.GetScreenFlash(3).Level, std::min(31, WrapMul(INT32_MAX, 7) / 6));
+    AddTiming(FAnim, {2, 1, 31, 4, 5, 6});
+    AddTiming(FAnim, {29, 2});         // reaches past the table's end
+    AddTiming(FAnim, {INT32_MAX, 1});  // entirely outside
+    AddTiming(FAnim, {INT32_MIN, 2});
+    AddTiming(FAnim, {4, 2, INT32_MAX});  // the product wraps, as integers do
+    FGraphic.SetAnimation(&FAnim, false);
+    EXPECT_EQ(FGraphic.GetTargetFlash(1), (TQorAnimationFlash{4, 5, 6, 31}));
+    EXPECT_EQ(FGraphic.GetScreenFlash(29), (TQorAnimationFlash{31, 31, 31, 31}));
+    EXPECT_EQ(FGraphic.GetScreenFlash(28), (TQorAnimationFlash{31, 31, 31, 31}));
+    EXPECT_EQ(FGraphic.GetScreenFlash(3).Level, std::min(31, WrapMul(INT32_MAX, 7) / 6));
     for (int32_t frame : {-1, 30, 31, INT32_MAX, INT32_MIN}) {
         SCOPED_TRACE(frame);
-        EXPECT_EQ(graphic.GetTargetFlash(frame), TQorAnimationFlash{});
-        EXPECT_EQ(graphic.GetScreenFlash(frame), TQorAnimationFlash{});
+        EXPECT_EQ(FGraphic.GetTargetFlash(frame), TQorAnimationFlash{});
+        EXPECT_EQ(FGraphic.GetScreenFlash(frame), TQorAnimationFlash{});
     }
 }
 
 TEST_F(AnimationTest, NoFlashAndNoAnimationLeaveNothingToRead) {
-    AddTiming(anim, {1, 1});
-    AddTiming(anim, {1, 2});
-    graphic.SetAnimation(&anim, true);
-    EXPECT_EQ(graphic.TargetFlash, std::vector<TQorAnimationFlash>(30));
-    EXPECT_EQ(graphic.ScreenFlash, std::vector<TQorAnimationFlash>(30));
+    AddTiming(FAnim, {1, 1});
+    AddTiming(FAnim, {1, 2});
+    FGraphic.SetAnimation(&FAnim, true);
+    EXPECT_EQ(FGraphic.TargetFlash, std::vector<TQorAnimationFlash>(30));
+    EXPECT_EQ(FGraphic.ScreenFlash, std::vector<TQorAnimationFlash>(30));
 
-    graphic.SetAnimation(&anim, false);
-    ASSERT_EQ(graphic.GetTargetFlash(0).Level, 31);
-    graphic.SetAnimation(nullptr, false);
-    EXPECT_EQ(graphic.GetTargetFlash(0), TQorAnimationFlash{});
-    EXPECT_EQ(graphic.LastCueFrame(), 0);
+    FGraphic.SetAnimation(&FAnim, false);
+    ASSERT_EQ(FGraphic.GetTargetFlash(0).Level, 31);
+    FGraphic.SetAnimation(nullptr, false);
+    EXPECT_EQ(FGraphic.GetTargetFlash(0), TQorAnimationFlash{});
+    EXPECT_EQ(FGraphic.LastCueFrame(), 0);
 }
 
 TEST_F(AnimationTest, LastCueFrameIsTheLastEntrysFrameAtMostTwenty) {
-    EXPECT_EQ(graphic.LastCueFrame(), 0);
-    graphic.SetAnimation(&anim, false);
-    EXPECT_EQ(graphic.LastCueFrame(), 0);
-    AddTiming(anim, {7, 0});
-    AddTiming(anim, {3, 0});
-    EXPECT_EQ(graphic.LastCueFrame(), 3);  // the list's last, not the largest
-    AddTiming(anim, {25, 0});
-    EXPECT_EQ(graphic.LastCueFrame(), 20);
+    EXPECT_EQ(FGraphic.LastCueFrame(), 0);
+    FGraphic.SetAnimation(&FAnim, false);
+    EXPECT_EQ(FGraphic.LastCueFrame(), 0);
+    AddTiming(FAnim, {7, 0});
+    AddTiming(FAnim, {3, 0});
+    EXPECT_EQ(FGraphic.LastCueFrame(), 3);  // the list's last, not the largest
+    AddTiming(FAnim, {25, 0});
+    EXPECT_EQ(FGraphic.LastCueFrame(), 20);
 }
 
 // ---- Sounds ------------------------------------------------------------------------
 
 TEST_F(AnimationTest, CueSoundsPlayAtTheirOneBasedFrame) {
-    const std::string hit = game.Write("Sound/Hit.wav", "RIFF");
+    const std::string hit = FGame.Write("Sound/Hit.wav", "RIFF");
     auto add = [&](int32_t frame, const char* name) {
-        TQorAnimationTimingItem* t = anim.Timings.AddItem();
+        TQorAnimationTimingItem* t = FAnim.Timings.AddItem();
         t->Frame = frame;
         t->Sound.FileName = name;
         t->Sound.Volume = 80;
@@ -184,30 +184,30 @@ TEST_F(AnimationTest, CueSoundsPlayAtTheirOneBasedFrame) {
     add(2, "(OFF)");
     add(2, "Missing");
     add(3, "Hit");
-    graphic.SetAnimation(&anim, true);  // sounds play without the flash too
+    FGraphic.SetAnimation(&FAnim, true);  // sounds play without the flash too
 
     TCantivaRecorder* rec = InstallCantivaRecorder();
-    graphic.PlayCueSounds(1);
+    FGraphic.PlayCueSounds(1);
     EXPECT_EQ(rec->Joined(),
               "PlaySoundEx(" + hit + ", 80, 120, 30); PlaySoundEx(Missing, 80, 120, 30)");
     rec->Clear();
-    graphic.PlayCueSounds(0);
-    graphic.PlayCueSounds(INT32_MAX);
+    FGraphic.PlayCueSounds(0);
+    FGraphic.PlayCueSounds(INT32_MAX);
     EXPECT_EQ(rec->Joined(), "");
 }
 
 // ---- Drawing -----------------------------------------------------------------------
 
 TEST_F(AnimationTest, CellsAreDrawnCentredZoomedAndFaded) {
-    anim.GraphicName = "Cells";
+    FAnim.GraphicName = "Cells";
     TQorAnimationCellItem* a = AddCell(0, 7);  // column 2, row 1
     a->X = 10;
     a->Y = -5;
-    graphic.SetAnimation(&anim, false);
-    ASSERT_EQ(graphic.Sheet.Width(), 480);
-    const uint16_t c8 = graphic.Sheet.DisplayPalette[8];
+    FGraphic.SetAnimation(&FAnim, false);
+    ASSERT_EQ(FGraphic.Sheet.Width(), 480);
+    const uint16_t c8 = FGraphic.Sheet.DisplayPalette[8];
 
-    graphic.DrawFrame(board, 100, 100, 0);
+    FGraphic.DrawFrame(FBoard, 100, 100, 0);
     // 96 x 96 around (110, 95).
     EXPECT_EQ(Px(62, 47), c8);
     EXPECT_EQ(Px(157, 142), c8);
@@ -216,9 +216,9 @@ TEST_F(AnimationTest, CellsAreDrawnCentredZoomedAndFaded) {
     EXPECT_EQ(Px(62, 46), 0);
 
     // Zoom 200: 192 x 192 around the same centre.
-    board.Clear();
+    FBoard.Clear();
     a->Zoom = 200;
-    graphic.DrawFrame(board, 100, 100, 0);
+    FGraphic.DrawFrame(FBoard, 100, 100, 0);
     EXPECT_EQ(Px(14, 0), c8);
     EXPECT_EQ(Px(205, 190), c8);
     EXPECT_EQ(Px(13, 10), 0);
@@ -228,31 +228,31 @@ TEST_F(AnimationTest, CellsAreDrawnCentredZoomedAndFaded) {
     // Half transparent: a blend; fully transparent, or more: nothing.
     a->Zoom = 100;
     a->Transparency = 50;
-    board.Clear();
-    graphic.DrawFrame(board, 100, 100, 0);
+    FBoard.Clear();
+    FGraphic.DrawFrame(FBoard, 100, 100, 0);
     EXPECT_NE(Px(110, 95), 0);
     EXPECT_NE(Px(110, 95), c8);
     for (int32_t t : {100, 150, INT32_MAX}) {
         SCOPED_TRACE(t);
         a->Transparency = t;
-        board.Clear();
-        graphic.DrawFrame(board, 100, 100, 0);
+        FBoard.Clear();
+        FGraphic.DrawFrame(FBoard, 100, 100, 0);
         EXPECT_TRUE(Blank());
     }
     // Negative transparency is solid, not an overflowing opacity.
     a->Transparency = INT32_MIN;
-    board.Clear();
-    graphic.DrawFrame(board, 100, 100, 0);
+    FBoard.Clear();
+    FGraphic.DrawFrame(FBoard, 100, 100, 0);
     EXPECT_EQ(Px(110, 95), c8);
-    EXPECT_EQ(graphic.Sheet.Opacity, 255);
+    EXPECT_EQ(FGraphic.Sheet.Opacity, 255);
 }
 
 TEST_F(AnimationTest, CellsInListOrderWithToneAndTheScreenFlash) {
-    anim.GraphicName = "Cells";
+    FAnim.GraphicName = "Cells";
     AddCell(0, 0);
-    AddTiming(anim, {1, 2, 31, 31, 0, 0});
-    graphic.SetAnimation(&anim, true);
-    graphic.DrawFrame(board, 100, 100, 0);
+    AddTiming(FAnim, {1, 2, 31, 31, 0, 0});
+    FGraphic.SetAnimation(&FAnim, true);
+    FGraphic.DrawFrame(FBoard, 100, 100, 0);
     const uint16_t alone = Px(60, 100);
     ASSERT_NE(alone, 0);
 
@@ -262,30 +262,30 @@ TEST_F(AnimationTest, CellsInListOrderWithToneAndTheScreenFlash) {
     TQorAnimationCellItem* hidden = AddCell(0, 3);
     hidden->X = -48;  // would cover the left half
     hidden->Visible = false;
-    board.Clear();
-    graphic.DrawFrame(board, 100, 100, 0);
+    FBoard.Clear();
+    FGraphic.DrawFrame(FBoard, 100, 100, 0);
     EXPECT_EQ(Px(60, 100), alone);
     EXPECT_NE(Px(140, 100), 0);
     EXPECT_NE(Px(140, 100), alone);
-    EXPECT_EQ(graphic.Sheet.Tone1.Red, 0);  // the last drawn cell's tone
-    EXPECT_EQ(graphic.Sheet.Tone2.FlashLevel, 0);
+    EXPECT_EQ(FGraphic.Sheet.Tone1.Red, 0);  // the last drawn cell's tone
+    EXPECT_EQ(FGraphic.Sheet.Tone2.FlashLevel, 0);
 
     // With the flash, frame 0 tints the cells red.
-    graphic.SetAnimation(&anim, false);
-    board.Clear();
-    graphic.DrawFrame(board, 100, 100, 0);
-    EXPECT_EQ(graphic.Sheet.Tone2.FlashRed, 31);
-    EXPECT_EQ(graphic.Sheet.Tone2.FlashLevel, 31);
+    FGraphic.SetAnimation(&FAnim, false);
+    FBoard.Clear();
+    FGraphic.DrawFrame(FBoard, 100, 100, 0);
+    EXPECT_EQ(FGraphic.Sheet.Tone2.FlashRed, 31);
+    EXPECT_EQ(FGraphic.Sheet.Tone2.FlashLevel, 31);
     EXPECT_NE(Px(60, 100), alone);
 }
 
 TEST_F(AnimationTest, FramesAndCellsOutsideTheRecordOrPictureDrawNothing) {
-    anim.GraphicName = "Cells";
+    FAnim.GraphicName = "Cells";
     for (int32_t index : {10, 50, -1, -5, INT32_MAX, INT32_MIN}) AddCell(1, index);
-    graphic.SetAnimation(&anim, false);
+    FGraphic.SetAnimation(&FAnim, false);
     for (int32_t frame : {1, 20, 21, -1, INT32_MAX, INT32_MIN}) {
         SCOPED_TRACE(frame);
-        graphic.DrawFrame(board, 100, 100, frame);
+        FGraphic.DrawFrame(FBoard, 100, 100, frame);
         EXPECT_TRUE(Blank());
     }
     // Far-off anchors and huge zooms stay on the board.
@@ -293,37 +293,37 @@ TEST_F(AnimationTest, FramesAndCellsOutsideTheRecordOrPictureDrawNothing) {
     for (int32_t zoom : {INT32_MAX, 1, 0, -100}) {
         c->Zoom = zoom;
         c->X = INT32_MAX;
-        graphic.DrawFrame(board, INT32_MAX, 0, 2);
+        FGraphic.DrawFrame(FBoard, INT32_MAX, 0, 2);
         c->X = 0;
-        graphic.DrawFrame(board, 160, 120, 2);
+        FGraphic.DrawFrame(FBoard, 160, 120, 2);
     }
-    graphic.SetAnimation(nullptr, false);
-    graphic.DrawFrame(board, 100, 100, 0);
+    FGraphic.SetAnimation(nullptr, false);
+    FGraphic.DrawFrame(FBoard, 100, 100, 0);
 }
 
 // ---- Loading -------------------------------------------------------------------------
 
 TEST_F(AnimationTest, PictureIsLoadedOncePerNameAndMissingOnesRaise) {
-    graphic.LoadGraphic("Cells");
-    ASSERT_EQ(graphic.Sheet.Width(), 480);
-    graphic.Sheet.ScanLine(0)[0] = 99;
-    graphic.LoadGraphic("Cells");  // the same name: kept as it is
-    EXPECT_EQ(graphic.Sheet.ScanLine(0)[0], 99);
-    graphic.LoadGraphic("cells");  // another name, the same file: read again
-    EXPECT_EQ(graphic.Sheet.ScanLine(0)[0], 1);
+    FGraphic.LoadGraphic("Cells");
+    ASSERT_EQ(FGraphic.Sheet.Width(), 480);
+    FGraphic.Sheet.ScanLine(0)[0] = 99;
+    FGraphic.LoadGraphic("Cells");  // the same name: kept as it is
+    EXPECT_EQ(FGraphic.Sheet.ScanLine(0)[0], 99);
+    FGraphic.LoadGraphic("cells");  // another name, the same file: read again
+    EXPECT_EQ(FGraphic.Sheet.ScanLine(0)[0], 1);
 
     try {
-        graphic.LoadGraphic("Nothing");
+        FGraphic.LoadGraphic("Nothing");
         FAIL() << "no exception";
     } catch (const EFOpenError& e) {
         EXPECT_STREQ(e.what(), "Cannot open file Nothing");
     }
-    EXPECT_EQ(graphic.Sheet.ScanLine(0)[0], 0);
+    EXPECT_EQ(FGraphic.Sheet.ScanLine(0)[0], 0);
 
-    graphic.LoadGraphic("Cells");
-    graphic.Clear();
-    EXPECT_EQ(graphic.FileName, "");
-    EXPECT_EQ(graphic.Sheet.ScanLine(0)[0], 0);
+    FGraphic.LoadGraphic("Cells");
+    FGraphic.Clear();
+    EXPECT_EQ(FGraphic.FileName, "");
+    EXPECT_EQ(FGraphic.Sheet.ScanLine(0)[0], 0);
 }
 
 }  // namespace

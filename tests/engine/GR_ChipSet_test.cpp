@@ -27,14 +27,14 @@ constexpr int32_t kAt = 8;  // where the tiles are drawn on the board
 class GR_ChipSet : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetGameFolder(folder.Path());
-        WritePicture(folder.Path(), "ChipSet", "Columns.png", ColumnPicture(480, 256));
-        WritePicture(folder.Path(), "ChipSet", "Rows.png", RowPicture(480, 256));
-        columns.SetChipSet(&record);
-        columns.LoadGraphic("Columns");
-        rows.SetChipSet(&record);
-        rows.LoadGraphic("Rows");
-        board.SetSize(48, 48);
+        SetGameFolder(FFolder.Path());
+        WritePicture(FFolder.Path(), "ChipSet", "Columns.png", ColumnPicture(480, 256));
+        WritePicture(FFolder.Path(), "ChipSet", "Rows.png", RowPicture(480, 256));
+        FColumns.SetChipSet(&FRecord);
+        FColumns.LoadGraphic("Columns");
+        FRows.SetChipSet(&FRecord);
+        FRows.LoadGraphic("Rows");
+        FBoard.SetSize(48, 48);
     }
 
     // Sheet position of each board pixel; {-1, -1} where nothing was drawn.
@@ -46,17 +46,17 @@ class GR_ChipSet : public ::testing::Test {
     TTrace Trace(int32_t chipId, int32_t counter, int32_t size = 16) {
         TTrace t;
         t.Src.assign(48 * 48, TPoint{-1, -1});
-        TIndexReader read(columns.Sheet);
-        FillUndrawn(board);
-        columns.DrawChip(board, kAt, kAt, size, chipId, counter);
+        TIndexReader read(FColumns.Sheet);
+        FillUndrawn(FBoard);
+        FColumns.DrawChip(FBoard, kAt, kAt, size, chipId, counter);
         for (int32_t y = 0; y < 48; ++y)
             for (int32_t x = 0; x < 48; ++x)
-                if (int i = read(board, x, y); i > 0) t.Src[y * 48 + x].X = (i - 1) * 2;
-        FillUndrawn(board);
-        rows.DrawChip(board, kAt, kAt, size, chipId, counter);
+                if (int i = read(FBoard, x, y); i > 0) t.Src[y * 48 + x].X = (i - 1) * 2;
+        FillUndrawn(FBoard);
+        FRows.DrawChip(FBoard, kAt, kAt, size, chipId, counter);
         for (int32_t y = 0; y < 48; ++y)
             for (int32_t x = 0; x < 48; ++x)
-                if (int i = read(board, x, y); i > 0) t.Src[y * 48 + x].Y = (i - 1) * 2;
+                if (int i = read(FBoard, x, y); i > 0) t.Src[y * 48 + x].Y = (i - 1) * 2;
         return t;
     }
 
@@ -96,22 +96,22 @@ class GR_ChipSet : public ::testing::Test {
         return cells;
     }
 
-    TTempFolder folder;
+    TTempFolder FFolder;
     // Names not found in the game folder are looked up through the registry
     // key of the run-time package, which must not land in the real home.
-    TTempFolder config;
-    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
-    TQorChipSetItem record{1};
-    TQorChipSetGraphic columns, rows;
-    TGlimraBoard board;
+    TTempFolder FConfig;
+    TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FConfig.Path()};
+    TQorChipSetItem FRecord{1};
+    TQorChipSetGraphic FColumns, FRows;
+    TGlimraBoard FBoard;
 };
 
 TEST_F(GR_ChipSet, PlainAndUpperTilesComeFromTheirPlaceInTheColumns) {
-    struct Case {
+    struct TCase {
         int32_t Id;
         int32_t X, Y;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {5000, 192, 0},
         {5001, 208, 0},
         {5006, 192, 16},
@@ -127,47 +127,47 @@ TEST_F(GR_ChipSet, PlainAndUpperTilesComeFromTheirPlaceInTheColumns) {
         {10144, 464, 240},
         {19999, 464, 240},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         const auto o = TileSource(c.Id);
         ASSERT_TRUE(o.has_value()) << c.Id;
         EXPECT_EQ(*o, (TPoint{c.X, c.Y})) << c.Id;
     }
-    EXPECT_EQ(columns.LowerTiles[18].Cell, 192 / 8);
-    EXPECT_EQ(columns.LowerTiles[18 + 143].Cell, (368 / 8) | ((112 / 8) << 8));
-    EXPECT_EQ(columns.UpperTiles[0].Cell, (288 / 8) | ((128 / 8) << 8));
+    EXPECT_EQ(FColumns.LowerTiles[18].Cell, 192 / 8);
+    EXPECT_EQ(FColumns.LowerTiles[18 + 143].Cell, (368 / 8) | ((112 / 8) << 8));
+    EXPECT_EQ(FColumns.UpperTiles[0].Cell, (288 / 8) | ((128 / 8) << 8));
 }
 
 TEST_F(GR_ChipSet, IdsWithoutATileDrawNothing) {
     // Past the plain lower tiles, animated and terrain slots that do not
     // exist, the empty range, and no tile at all.
     for (int32_t id : {5144, 9999, 3150, 3999, 4600, 4999, 20000, 65535, -1, INT32_MIN}) {
-        FillUndrawn(board);
-        EXPECT_NO_THROW(columns.DrawChip(board, kAt, kAt, 16, id, 0)) << id;
-        EXPECT_TRUE(BoardUntouched(board)) << id;
+        FillUndrawn(FBoard);
+        EXPECT_NO_THROW(FColumns.DrawChip(FBoard, kAt, kAt, 16, id, 0)) << id;
+        EXPECT_TRUE(BoardUntouched(FBoard)) << id;
     }
 }
 
 TEST_F(GR_ChipSet, EveryStoredTileIdStaysInsideTheSheet) {
     // Map layers hold any 16-bit value; each one, at sizes and places that
     // clip, reads only the sheet (the sanitizer build checks the reads).
-    record.WaterAnimationSpeed = 1;
-    struct Place {
+    FRecord.WaterAnimationSpeed = 1;
+    struct TPlace {
         int32_t X, Y, Size, Counter;
     };
-    const Place places[] = {
+    const TPlace places[] = {
         {0, 0, 16, 0}, {-7, 40, 16, 71}, {40, -3, 9, 1000}, {20, 20, 1, -5}, {-100, -100, 300, 12}};
     for (int32_t id = 0; id <= 65535; ++id)
-        for (const Place& p : places) columns.DrawChip(board, p.X, p.Y, p.Size, id, p.Counter);
-    for (int32_t id = 0; id < 200000; id += 7) EXPECT_NO_THROW(columns.IsLowerChipSolid(id));
+        for (const TPlace& p : places) FColumns.DrawChip(FBoard, p.X, p.Y, p.Size, id, p.Counter);
+    for (int32_t id = 0; id < 200000; id += 7) EXPECT_NO_THROW(FColumns.IsLowerChipSolid(id));
 }
 
 TEST_F(GR_ChipSet, WaterQuartersByKindPatternAndEdgeBits) {
-    struct Case {
+    struct TCase {
         const char* What;
         int32_t Id;
         TQuarterCells Cells;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"kind 0 centre", 0, {{{0, 8}, {1, 8}, {0, 9}, {1, 9}}}},
         {"kind 0 inner corner top-left", 1, {{{0, 6}, {1, 8}, {0, 9}, {1, 9}}}},
         {"kind 0 inner corner bottom-right", 4, {{{0, 8}, {1, 8}, {0, 9}, {1, 7}}}},
@@ -185,14 +185,14 @@ TEST_F(GR_ChipSet, WaterQuartersByKindPatternAndEdgeBits) {
         {"kind 2 edge bits 2 and 4", 2000 + 6 * 50, {{{0, 14}, {1, 12}, {0, 13}, {1, 15}}}},
         {"edge value 16 has no bit of a quarter", 16 * 50, {{{0, 8}, {1, 8}, {0, 9}, {1, 9}}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(QuarterCells(c.Id), c.Cells) << c.What;
+    for (const TCase& c : cases) EXPECT_EQ(QuarterCells(c.Id), c.Cells) << c.What;
 }
 
 TEST_F(GR_ChipSet, WaterFramesFollowTheChipSetsAnimation) {
-    struct Case {
+    struct TCase {
         int32_t Type, Speed, Counter, Frame;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         // Four steps 0, 1, 2, 1, every 24 frames.
         {0, 0, 0, 0},
         {0, 0, 23, 0},
@@ -214,9 +214,9 @@ TEST_F(GR_ChipSet, WaterFramesFollowTheChipSetsAnimation) {
         {0, 0, -24, 1},
         {1, 0, -24, 2},
     };
-    for (const Case& c : cases) {
-        record.WaterAnimationType = c.Type;
-        record.WaterAnimationSpeed = c.Speed;
+    for (const TCase& c : cases) {
+        FRecord.WaterAnimationType = c.Type;
+        FRecord.WaterAnimationSpeed = c.Speed;
         const int32_t s = 2 * c.Frame;
         // Each frame is 16 pixels (two cells) to the right, edges included.
         EXPECT_EQ(QuarterCells(1 + 50 * 8, c.Counter),
@@ -226,14 +226,14 @@ TEST_F(GR_ChipSet, WaterFramesFollowTheChipSetsAnimation) {
 }
 
 TEST_F(GR_ChipSet, AnimatedTilesStepDownTheirColumnEverySixFrames) {
-    struct Case {
+    struct TCase {
         int32_t Id, Counter, X, Y;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {3000, 0, 48, 64},   {3049, 5, 48, 64},  {3000, 6, 48, 80},   {3050, 12, 64, 96},
         {3100, 23, 80, 112}, {3100, 24, 80, 64}, {3050, -6, 64, 112},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         const auto o = TileSource(c.Id, c.Counter);
         ASSERT_TRUE(o.has_value()) << c.Id << " at " << c.Counter;
         EXPECT_EQ(*o, (TPoint{c.X, c.Y})) << c.Id << " at " << c.Counter;
@@ -241,24 +241,24 @@ TEST_F(GR_ChipSet, AnimatedTilesStepDownTheirColumnEverySixFrames) {
 }
 
 TEST_F(GR_ChipSet, TerrainAutotilesTakeTheirQuartersFromTheirBlock) {
-    struct Case {
+    struct TCase {
         const char* What;
         int32_t Id;
         TQuarterCells Cells;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"block 0 centre", 4000, {{{2, 20}, {3, 20}, {2, 21}, {3, 21}}}},
         {"block 4 inner corner top-left", 4201, {{{16, 0}, {15, 4}, {14, 5}, {15, 5}}}},
         {"block 1 pattern 25", 4075, {{{10, 20}, {11, 20}, {10, 17}, {11, 21}}}},
         {"block 7 all edges", 4396, {{{18, 10}, {23, 10}, {18, 15}, {23, 15}}}},
         {"block 11 pattern 49", 4599, {{{18, 24}, {19, 24}, {18, 25}, {19, 25}}}},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         EXPECT_EQ(QuarterCells(c.Id), c.Cells) << c.What;
         // Terrain does not animate.
         EXPECT_EQ(QuarterCells(c.Id, 1000), c.Cells) << c.What;
     }
-    EXPECT_EQ(columns.LowerTiles[6 + 9].Cell, 18 | (16 << 8));
+    EXPECT_EQ(FColumns.LowerTiles[6 + 9].Cell, 18 | (16 << 8));
 }
 
 TEST_F(GR_ChipSet, QuartersScaleWithTheTileSize) {
@@ -271,35 +271,35 @@ TEST_F(GR_ChipSet, QuartersScaleWithTheTileSize) {
 class GR_ChipSetHoles : public ::testing::Test {
   protected:
     void SetUp() override {
-        SetGameFolder(folder.Path());
-        board.SetSize(32, 32);
-        record.WaterAnimationType = 1;
+        SetGameFolder(FFolder.Path());
+        FBoard.SetSize(32, 32);
+        FRecord.WaterAnimationType = 1;
     }
 
     void Load(const std::function<bool(int32_t, int32_t)>& hole) {
-        WritePicture(folder.Path(), "ChipSet", "Holes.png",
+        WritePicture(FFolder.Path(), "ChipSet", "Holes.png",
                      MakePicture(480, 256, [&](int32_t x, int32_t y) {
                          return hole(x, y) ? uint8_t{0} : static_cast<uint8_t>(1 + x / 2);
                      }));
-        graphic.SetChipSet(&record);
+        FGraphic.SetChipSet(&FRecord);
     }
 
     static bool In(int32_t x, int32_t y, TPoint o, int32_t w, int32_t h) {
         return x >= o.X && x < o.X + w && y >= o.Y && y < o.Y + h;
     }
 
-    TTempFolder folder;
+    TTempFolder FFolder;
     // Names not found in the game folder are looked up through the registry
     // key of the run-time package, which must not land in the real home.
-    TTempFolder config;
-    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
-    TQorChipSetItem record{1};
-    TQorChipSetGraphic graphic;
-    TGlimraBoard board;
+    TTempFolder FConfig;
+    TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FConfig.Path()};
+    TQorChipSetItem FRecord{1};
+    TQorChipSetGraphic FGraphic;
+    TGlimraBoard FBoard;
 };
 
 TEST_F(GR_ChipSetHoles, AnalysisFindsClearAndSolidAreas) {
-    record.GraphicName = "Holes";
+    FRecord.GraphicName = "Holes";
     const TPoint lower6 = LowerTileOrigin(6), lower7 = LowerTileOrigin(7);
     const TPoint upper2 = UpperTileOrigin(2), upper3 = UpperTileOrigin(3);
     Load([&](int32_t x, int32_t y) {
@@ -311,26 +311,26 @@ TEST_F(GR_ChipSetHoles, AnalysisFindsClearAndSolidAreas) {
                In(x, y, upper2, 16, 16) ||               // upper tile 2 empty
                (x == upper3.X && y == upper3.Y + 15);    // upper tile 3 one hole
     });
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(graphic.LowerTiles[k].Solid, 0) << "water " << k;
-    EXPECT_EQ(graphic.LowerTiles[3].Solid, 1);
-    EXPECT_EQ(graphic.LowerTiles[4].Solid, 0);
-    EXPECT_EQ(graphic.LowerTiles[6].Solid, 1);
-    EXPECT_EQ(graphic.LowerTiles[7].Solid, 0);
-    EXPECT_EQ(graphic.LowerTiles[18 + 6].Clear, 1);
-    EXPECT_EQ(graphic.LowerTiles[18 + 6].Solid, 0);
-    EXPECT_EQ(graphic.LowerTiles[18 + 7].Clear, 0);
-    EXPECT_EQ(graphic.LowerTiles[18 + 7].Solid, 0);
-    EXPECT_EQ(graphic.LowerTiles[18 + 8].Clear, 0);
-    EXPECT_EQ(graphic.LowerTiles[18 + 8].Solid, 1);
-    EXPECT_EQ(graphic.UpperTiles[2].Clear, 1);
-    EXPECT_EQ(graphic.UpperTiles[3].Clear, 0);
-    EXPECT_EQ(graphic.UpperTiles[4].Clear, 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(FGraphic.LowerTiles[k].Solid, 0) << "water " << k;
+    EXPECT_EQ(FGraphic.LowerTiles[3].Solid, 1);
+    EXPECT_EQ(FGraphic.LowerTiles[4].Solid, 0);
+    EXPECT_EQ(FGraphic.LowerTiles[6].Solid, 1);
+    EXPECT_EQ(FGraphic.LowerTiles[7].Solid, 0);
+    EXPECT_EQ(FGraphic.LowerTiles[18 + 6].Clear, 1);
+    EXPECT_EQ(FGraphic.LowerTiles[18 + 6].Solid, 0);
+    EXPECT_EQ(FGraphic.LowerTiles[18 + 7].Clear, 0);
+    EXPECT_EQ(FGraphic.LowerTiles[18 + 7].Solid, 0);
+    EXPECT_EQ(FGraphic.LowerTiles[18 + 8].Clear, 0);
+    EXPECT_EQ(FGraphic.LowerTiles[18 + 8].Solid, 1);
+    EXPECT_EQ(FGraphic.UpperTiles[2].Clear, 1);
+    EXPECT_EQ(FGraphic.UpperTiles[3].Clear, 0);
+    EXPECT_EQ(FGraphic.UpperTiles[4].Clear, 0);
 
-    struct Case {
+    struct TCase {
         int32_t Id;
         bool Solid;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {0, false},
         {1500, false},
         {2999, false},
@@ -349,11 +349,11 @@ TEST_F(GR_ChipSetHoles, AnalysisFindsClearAndSolidAreas) {
         {100000, false},
         {-1, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(graphic.IsLowerChipSolid(c.Id), c.Solid) << c.Id;
+    for (const TCase& c : cases) EXPECT_EQ(FGraphic.IsLowerChipSolid(c.Id), c.Solid) << c.Id;
 }
 
 TEST_F(GR_ChipSetHoles, ClearTilesAreSkippedOnATransparentSheet) {
-    record.GraphicName = "Holes";
+    FRecord.GraphicName = "Holes";
     const TPoint lower6 = LowerTileOrigin(6), lower7 = LowerTileOrigin(7);
     const TPoint upper2 = UpperTileOrigin(2);
     Load([&](int32_t x, int32_t y) {
@@ -361,87 +361,87 @@ TEST_F(GR_ChipSetHoles, ClearTilesAreSkippedOnATransparentSheet) {
                In(x, y, upper2, 16, 16) || In(x, y, {48, 64}, 8, 16) ||  // animated frame 0
                In(x, y, {0, 64}, 8, 8);                                  // water centre TL
     });
-    TIndexReader read(graphic.Sheet);
+    TIndexReader read(FGraphic.Sheet);
     auto draw = [&](int32_t id) {
-        FillUndrawn(board);
-        graphic.DrawChip(board, 0, 0, 16, id, 0);
+        FillUndrawn(FBoard);
+        FGraphic.DrawChip(FBoard, 0, 0, 16, id, 0);
     };
     // Opaque, index 0 is drawn like any colour.
-    graphic.SetTransparent(false);
+    FGraphic.SetTransparent(false);
     for (int32_t id : {5006, 10002}) {
         draw(id);
-        EXPECT_EQ(read(board, 0, 0), 0) << id;
-        EXPECT_EQ(read(board, 15, 15), 0) << id;
+        EXPECT_EQ(read(FBoard, 0, 0), 0) << id;
+        EXPECT_EQ(read(FBoard, 15, 15), 0) << id;
     }
     // Transparent: the empty tiles are skipped, the others lose only their
     // index-0 pixels, and animated and water tiles are drawn all the same.
-    graphic.SetTransparent(true);
+    FGraphic.SetTransparent(true);
     for (int32_t id : {5006, 10002}) {
         draw(id);
-        EXPECT_TRUE(BoardUntouched(board)) << id;
+        EXPECT_TRUE(BoardUntouched(FBoard)) << id;
     }
     draw(5007);
-    EXPECT_EQ(read(board, 0, 0), -1);
-    EXPECT_EQ(read(board, 1, 0), 1 + (lower7.X + 1) / 2);
+    EXPECT_EQ(read(FBoard, 0, 0), -1);
+    EXPECT_EQ(read(FBoard, 1, 0), 1 + (lower7.X + 1) / 2);
     draw(3000);
-    EXPECT_EQ(read(board, 7, 0), -1);
-    EXPECT_EQ(read(board, 8, 0), 1 + 56 / 2);
+    EXPECT_EQ(read(FBoard, 7, 0), -1);
+    EXPECT_EQ(read(FBoard, 8, 0), 1 + 56 / 2);
     draw(0);
-    EXPECT_EQ(read(board, 7, 7), -1);
-    EXPECT_EQ(read(board, 8, 0), 1 + 8 / 2);
+    EXPECT_EQ(read(FBoard, 7, 7), -1);
+    EXPECT_EQ(read(FBoard, 8, 0), 1 + 8 / 2);
 }
 
 TEST_F(GR_ChipSetHoles, TransparencyLevelsKeepTheOpacityInRange) {
-    struct Case {
+    struct TCase {
         int32_t Level, Opacity;
     };
-    const Case cases[] = {{0, 255}, {1, 225},  {7, 45},        {8, 15},         {9, 0},
-                          {100, 0}, {-2, 255}, {INT32_MAX, 0}, {INT32_MIN, 255}};
-    for (const Case& c : cases) {
-        graphic.SetTransparency(c.Level);
-        EXPECT_EQ(graphic.Sheet.Opacity, c.Opacity) << c.Level;
+    const TCase cases[] = {{0, 255}, {1, 225},  {7, 45},        {8, 15},         {9, 0},
+                           {100, 0}, {-2, 255}, {INT32_MAX, 0}, {INT32_MIN, 255}};
+    for (const TCase& c : cases) {
+        FGraphic.SetTransparency(c.Level);
+        EXPECT_EQ(FGraphic.Sheet.Opacity, c.Opacity) << c.Level;
     }
 }
 
 TEST_F(GR_ChipSetHoles, LoadingByNameAndItsFailures) {
     Load([](int32_t, int32_t) { return false; });  // empty name: nothing loaded
-    EXPECT_EQ(graphic.FileName, "");
-    EXPECT_FALSE(graphic.IsLowerChipSolid(5000));
+    EXPECT_EQ(FGraphic.FileName, "");
+    EXPECT_FALSE(FGraphic.IsLowerChipSolid(5000));
 
-    graphic.LoadGraphic("Holes");
-    EXPECT_TRUE(graphic.IsLowerChipSolid(5000));
-    EXPECT_EQ(graphic.Sheet.ScanLine(0)[10], 1 + 10 / 2);
+    FGraphic.LoadGraphic("Holes");
+    EXPECT_TRUE(FGraphic.IsLowerChipSolid(5000));
+    EXPECT_EQ(FGraphic.Sheet.ScanLine(0)[10], 1 + 10 / 2);
     // The same name again is not reloaded; another letter case is another name.
-    graphic.Sheet.ScanLine(0)[10] = 99;
-    graphic.LoadGraphic("Holes");
-    EXPECT_EQ(graphic.Sheet.ScanLine(0)[10], 99);
-    graphic.LoadGraphic("HOLES");
-    EXPECT_EQ(graphic.Sheet.ScanLine(0)[10], 1 + 10 / 2);
+    FGraphic.Sheet.ScanLine(0)[10] = 99;
+    FGraphic.LoadGraphic("Holes");
+    EXPECT_EQ(FGraphic.Sheet.ScanLine(0)[10], 99);
+    FGraphic.LoadGraphic("HOLES");
+    EXPECT_EQ(FGraphic.Sheet.ScanLine(0)[10], 1 + 10 / 2);
 
     // A missing file fails as opening it would, and leaves a clear sheet
     // that the records describe.
     try {
-        graphic.LoadGraphic("Missing");
+        FGraphic.LoadGraphic("Missing");
         FAIL();
     } catch (const EFOpenError& e) {
         EXPECT_STREQ(e.what(), "Cannot open file Missing");
     }
-    EXPECT_EQ(graphic.FileName, "Missing");
-    EXPECT_FALSE(graphic.IsLowerChipSolid(5000));
-    EXPECT_EQ(graphic.LowerTiles[18].Clear, 1);
+    EXPECT_EQ(FGraphic.FileName, "Missing");
+    EXPECT_FALSE(FGraphic.IsLowerChipSolid(5000));
+    EXPECT_EQ(FGraphic.LowerTiles[18].Clear, 1);
 
-    folder.Write("ChipSet/Broken.xyz", "XYZ1\x10");
-    graphic.LoadGraphic("Holes");
-    EXPECT_THROW(graphic.LoadGraphic("Broken"), Exception);
-    EXPECT_FALSE(graphic.IsLowerChipSolid(5000));
+    FFolder.Write("ChipSet/Broken.xyz", "XYZ1\x10");
+    FGraphic.LoadGraphic("Holes");
+    EXPECT_THROW(FGraphic.LoadGraphic("Broken"), Exception);
+    EXPECT_FALSE(FGraphic.IsLowerChipSolid(5000));
 
     // No chip set: the sheet is cleared, and drawing is a caller's error.
-    graphic.LoadGraphic("Holes");
-    graphic.SetChipSet(nullptr);
-    EXPECT_EQ(graphic.FileName, "");
-    EXPECT_FALSE(graphic.IsLowerChipSolid(5000));
+    FGraphic.LoadGraphic("Holes");
+    FGraphic.SetChipSet(nullptr);
+    EXPECT_EQ(FGraphic.FileName, "");
+    EXPECT_FALSE(FGraphic.IsLowerChipSolid(5000));
     try {
-        graphic.DrawChip(board, 0, 0, 16, 5000, 0);
+        FGraphic.DrawChip(FBoard, 0, 0, 16, 5000, 0);
         ADD_FAILURE();
     } catch (const EAssertionFailed& e) {
         EXPECT_STREQ(e.what(), "Assertion failure (GR_ChipSet, line 489)");

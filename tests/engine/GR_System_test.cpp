@@ -14,14 +14,14 @@
 namespace {
 
 // Hands out one fixed mask for every character and records what was asked.
-class FakeGlyphs : public TGlyphSource {
+class TFakeGlyphs : public TGlyphSource {
   public:
     TGlyphMask Glyph(int32_t face, std::string_view character) override {
-        calls.emplace_back(face, std::string(character));
-        return mask;
+        Calls.emplace_back(face, std::string(character));
+        return Mask;
     }
-    TGlyphMask mask;
-    std::vector<std::pair<int32_t, std::string>> calls;
+    TGlyphMask Mask;
+    std::vector<std::pair<int32_t, std::string>> Calls;
 };
 
 TGlyphMask Dot() {
@@ -111,9 +111,9 @@ void MakeSkin(TGlimraSheet& skin, uint8_t textShadow) {
 class SystemGraphicTest : public testing::Test {
   protected:
     SystemGraphicTest() {
-        graphic.SetGlyphSource(&glyphs);
-        MakeSkin(graphic.Skin, 0);
-        glyphs.mask = Dot();
+        FGraphic.SetGlyphSource(&FGlyphs);
+        MakeSkin(FGraphic.Skin, 0);
+        FGlyphs.Mask = Dot();
     }
     // The x of every lit pixel on the sheet's row y.
     std::vector<int> LitColumns(const TGlimraSheet& s, int y) const {
@@ -124,24 +124,24 @@ class SystemGraphicTest : public testing::Test {
     }
     std::vector<std::string> Asked() const {
         std::vector<std::string> v;
-        for (const auto& c : glyphs.calls) v.push_back(c.second);
+        for (const auto& c : FGlyphs.Calls) v.push_back(c.second);
         return v;
     }
     uint8_t At(const TGlimraSheet& s, int x, int y) const { return s.ScanLine(y)[x]; }
 
-    FakeGlyphs glyphs;
-    TQorSystemGraphic graphic;
+    TFakeGlyphs FGlyphs;
+    TQorSystemGraphic FGraphic;
 };
 
 // ---- Text --------------------------------------------------------------------------
 
 TEST_F(SystemGraphicTest, PenAdvancesSixPixelsPerByte) {
-    struct Case {
-        const char* text;
-        std::vector<std::string> asked;  // characters the font was asked for
-        std::vector<int> dots;           // pens of the font-drawn characters
+    struct TCase {
+        const char* Text;
+        std::vector<std::string> Asked;  // characters the font was asked for
+        std::vector<int> Dots;           // pens of the font-drawn characters
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"AB", {"A", "B"}, {10, 16}},
         {"A$$B", {"A", "$", "B"}, {10, 16, 22}},  // "$$" one "$", 6 px
         {"A$", {"A", "$"}, {10, 16}},             // a trailing "$" is the font's
@@ -160,21 +160,21 @@ TEST_F(SystemGraphicTest, PenAdvancesSixPixelsPerByte) {
          {10, 22}},              // a double-byte character: 12 px
         {"A\xB0", {"A"}, {10}},  // a lead byte alone draws nothing
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.Text)));
         TGlimraSheet sheet;
         sheet.SetSize(200, 20);
-        glyphs.calls.clear();
-        graphic.DrawText(sheet, 10, 0, c.text, 0);
-        EXPECT_EQ(Asked(), c.asked);
-        EXPECT_EQ(LitColumns(sheet, 2), c.dots);
+        FGlyphs.Calls.clear();
+        FGraphic.DrawText(sheet, 10, 0, c.Text, 0);
+        EXPECT_EQ(Asked(), c.Asked);
+        EXPECT_EQ(LitColumns(sheet, 2), c.Dots);
     }
 }
 
 TEST_F(SystemGraphicTest, DollarLetterDrawsTheSpecialGlyphTwelvePixelsWide) {
     TGlimraSheet sheet;
     sheet.SetSize(200, 20);
-    graphic.DrawText(sheet, 10, 0, "A$Bc", 0);
+    FGraphic.DrawText(sheet, 10, 0, "A$Bc", 0);
     EXPECT_EQ(Asked(), (std::vector<std::string>{"A", "c"}));
     // A at 10, the glyph of B at 16 .. 27, c at 28.
     std::vector<int> row2 = LitColumns(sheet, 2);
@@ -190,11 +190,11 @@ TEST_F(SystemGraphicTest, DollarLetterDrawsTheSpecialGlyphTwelvePixelsWide) {
         SCOPED_TRACE(letter);
         TGlimraSheet s;
         s.SetSize(40, 20);
-        graphic.DrawText(s, 0, 0, std::string("$") + letter, 0);
+        FGraphic.DrawText(s, 0, 0, std::string("$") + letter, 0);
         int lit = 0;
         for (int i = 0; i < 12; ++i)
             for (int j = 0; j < 12; ++j) {
-                const bool shape = graphic.GlyphSheet.ScanLine(at.Y + i)[at.X + j] != 0;
+                const bool shape = FGraphic.GlyphSheet.ScanLine(at.Y + i)[at.X + j] != 0;
                 lit += shape;
                 ASSERT_EQ(At(s, j, i + 2) != 0, shape) << j << "," << i;
             }
@@ -203,12 +203,12 @@ TEST_F(SystemGraphicTest, DollarLetterDrawsTheSpecialGlyphTwelvePixelsWide) {
 }
 
 TEST_F(SystemGraphicTest, ColourComesFromTheSkinCellOfTheColour) {
-    glyphs.mask = Full();
+    FGlyphs.Mask = Full();
     for (int color : {0, 9, 13, 19, 23}) {
         SCOPED_TRACE(color);
         TGlimraSheet sheet;
         sheet.SetSize(40, 20);
-        graphic.DrawText(sheet, 0, 0, "A", color);
+        FGraphic.DrawText(sheet, 0, 0, "A", color);
         // Colour 13: the cell at (48, 64), its area from (50, 68); 23 wraps
         // back to the first row of cells.
         const int cx = 16 * (color % 10) + 2, cy = 48 + 16 * ((color / 10) % 2) + 4;
@@ -220,16 +220,16 @@ TEST_F(SystemGraphicTest, ColourComesFromTheSkinCellOfTheColour) {
 
 TEST_F(SystemGraphicTest, ShadowFallsOneRightThreeDownAndTextCoversIt) {
     constexpr uint8_t kShadow = 77;
-    MakeSkin(graphic.Skin, kShadow);
+    MakeSkin(FGraphic.Skin, kShadow);
     // Two pixels on a diagonal: the shadow of (0, 0) lands where the text of
     // (1, 1) goes, and the later row wins.
     TGlyphMask m;
     m.Set(0, 0);
     m.Set(1, 1);
-    glyphs.mask = m;
+    FGlyphs.Mask = m;
     TGlimraSheet sheet;
     sheet.SetSize(40, 20);
-    graphic.DrawText(sheet, 4, 1, "A", 0);
+    FGraphic.DrawText(sheet, 4, 1, "A", 0);
     const int ty = 1 + 2;  // text rows start 2 below Y
     EXPECT_EQ(At(sheet, 4, ty), ColorAreaIndex(2, 52));
     EXPECT_EQ(At(sheet, 5, ty + 1), ColorAreaIndex(3, 53));  // covers the first shadow
@@ -240,21 +240,21 @@ TEST_F(SystemGraphicTest, ShadowFallsOneRightThreeDownAndTextCoversIt) {
     EXPECT_EQ(shadows, 1);
 
     // Shadow index 0: no shadow at all.
-    MakeSkin(graphic.Skin, 0);
+    MakeSkin(FGraphic.Skin, 0);
     TGlimraSheet plain;
     plain.SetSize(40, 20);
-    graphic.DrawText(plain, 4, 1, "A", 0);
+    FGraphic.DrawText(plain, 4, 1, "A", 0);
     EXPECT_EQ(At(plain, 6, ty + 2), 0);
 }
 
 TEST_F(SystemGraphicTest, CharactersWithinSixPixelsOfTheRightEdgeAreSkipped) {
-    struct Case {
-        const char* text;
-        std::vector<int> dots;
+    struct TCase {
+        const char* Text;
+        std::vector<int> Dots;
     };
     // A 36-px sheet: a character of b bytes at pen p is drawn when
     // p + 6 b + 6 < 36; the two full-width signs also when it equals 36.
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {"AAAAA", {0, 6, 12, 18}},         // the fifth (24 + 12 = 36) is skipped
         {"AAA\xB0\xA1", {0, 6, 12}},       // a double-byte one at 18 ends at 36
         {"AAA\xA3\xAC", {0, 6, 12, 18}},   // "，" may end right at the edge
@@ -264,23 +264,23 @@ TEST_F(SystemGraphicTest, CharactersWithinSixPixelsOfTheRightEdgeAreSkipped) {
          "A",
          {0, 6, 12, 18}},  // and nothing after the edge comes back
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.Text)));
         TGlimraSheet sheet;
         sheet.SetSize(36, 16);
-        graphic.DrawText(sheet, 0, 0, c.text, 0);
-        EXPECT_EQ(LitColumns(sheet, 2), c.dots);
+        FGraphic.DrawText(sheet, 0, 0, c.Text, 0);
+        EXPECT_EQ(LitColumns(sheet, 2), c.Dots);
     }
 }
 
 TEST_F(SystemGraphicTest, TextNeverWritesOutsideTheSheet) {
-    MakeSkin(graphic.Skin, 77);
-    glyphs.mask = Full();
+    MakeSkin(FGraphic.Skin, 77);
+    FGlyphs.Mask = Full();
     TGlimraSheet sheet;
     sheet.SetSize(30, 10);
     for (TPoint at : {TPoint{-7, -9}, TPoint{20, 5}, TPoint{-100, 0}, TPoint{0, 9},
                       TPoint{INT32_MAX - 3, INT32_MAX - 3}, TPoint{INT32_MIN, INT32_MIN}})
-        graphic.DrawText(sheet, at.X, at.Y, "A\xB0\xA1$A$$", 3);
+        FGraphic.DrawText(sheet, at.X, at.Y, "A\xB0\xA1$A$$", 3);
     // Pixels on the sheet's edges show the clipped parts did land.
     EXPECT_NE(At(sheet, 0, 0), 0);
 }
@@ -288,13 +288,13 @@ TEST_F(SystemGraphicTest, TextNeverWritesOutsideTheSheet) {
 TEST_F(SystemGraphicTest, FontFaceIsHandedToTheGlyphSource) {
     TGlimraSheet sheet;
     sheet.SetSize(100, 20);
-    graphic.SetFontFace(1);
-    graphic.DrawText(sheet, 0, 0, "A", 0);
-    graphic.SetFontFace(0);
-    graphic.DrawText(sheet, 0, 0, "A", 0);
-    ASSERT_EQ(glyphs.calls.size(), 2u);
-    EXPECT_EQ(glyphs.calls[0].first, 1);
-    EXPECT_EQ(glyphs.calls[1].first, 0);
+    FGraphic.SetFontFace(1);
+    FGraphic.DrawText(sheet, 0, 0, "A", 0);
+    FGraphic.SetFontFace(0);
+    FGraphic.DrawText(sheet, 0, 0, "A", 0);
+    ASSERT_EQ(FGlyphs.Calls.size(), 2u);
+    EXPECT_EQ(FGlyphs.Calls[0].first, 1);
+    EXPECT_EQ(FGlyphs.Calls[1].first, 0);
 }
 
 TEST(SystemGraphicFont, WithoutAGlyphSourceTextComesFromTheSystemFont) {
@@ -329,19 +329,19 @@ TEST_F(SystemGraphicTest, BackgroundStretchedOrTiled) {
     TGlimraSheet sheet;
     sheet.SetSize(70, 40);
     // Too small for a frame: the background alone.
-    graphic.DrawWindowBack(sheet, 2, 1, 64, 7);
+    FGraphic.DrawWindowBack(sheet, 2, 1, 64, 7);
     for (int j = 0; j < 64; ++j) ASSERT_EQ(At(sheet, 2 + j, 1), BackgroundIndex(j / 2, 0)) << j;
     EXPECT_EQ(At(sheet, 2 + 63, 1 + 6), BackgroundIndex(31, 6 * 32 / 7));
 
-    graphic.TileBackground = 1;
-    graphic.DrawWindowBack(sheet, 2, 1, 64, 7);
+    FGraphic.TileBackground = 1;
+    FGraphic.DrawWindowBack(sheet, 2, 1, 64, 7);
     for (int j = 0; j < 64; ++j) ASSERT_EQ(At(sheet, 2 + j, 1), BackgroundIndex(j % 32, 0)) << j;
     EXPECT_EQ(At(sheet, 2 + 40, 1 + 6), BackgroundIndex(8, 6));
 
     // A stretch that is not a whole multiple; index 0 is copied as well.
-    graphic.TileBackground = 0;
+    FGraphic.TileBackground = 0;
     sheet.FillRect(sheet.BoundsRect(), 99);
-    graphic.DrawWindowBack(sheet, 0, 0, 48, 5);
+    FGraphic.DrawWindowBack(sheet, 0, 0, 48, 5);
     EXPECT_EQ(At(sheet, 0, 0), 0);
     EXPECT_EQ(At(sheet, 1, 0), BackgroundIndex(0, 0));
     EXPECT_EQ(At(sheet, 2, 0), BackgroundIndex(1, 0));
@@ -358,7 +358,7 @@ uint8_t Block(const TGlimraSheet& s, int x, int y) {
 TEST_F(SystemGraphicTest, FrameAlternatesEdgePiecesAndEndsWithCorners) {
     TGlimraSheet sheet;
     sheet.SetSize(60, 40);
-    graphic.DrawWindowBack(sheet, 4, 2, 40, 32);
+    FGraphic.DrawWindowBack(sheet, 4, 2, 40, 32);
     // Top and bottom: steps 1..3, odd steps the second piece.
     EXPECT_EQ(Block(sheet, 4, 2), kCornerTL);
     EXPECT_EQ(Block(sheet, 12, 2), kTop48);
@@ -383,7 +383,7 @@ TEST_F(SystemGraphicTest, SmallAndOddSizedWindows) {
     // 16 x 16: the four corners only.
     TGlimraSheet s16;
     s16.SetSize(16, 16);
-    graphic.DrawWindowBack(s16, 0, 0, 16, 16);
+    FGraphic.DrawWindowBack(s16, 0, 0, 16, 16);
     EXPECT_EQ(Block(s16, 0, 0), kCornerTL);
     EXPECT_EQ(Block(s16, 8, 0), kCornerTR);
     EXPECT_EQ(Block(s16, 0, 8), kCornerBL);
@@ -392,7 +392,7 @@ TEST_F(SystemGraphicTest, SmallAndOddSizedWindows) {
     // 20 x 20: one edge piece, which the right corner partly covers.
     TGlimraSheet s20;
     s20.SetSize(20, 20);
-    graphic.DrawWindowBack(s20, 0, 0, 20, 20);
+    FGraphic.DrawWindowBack(s20, 0, 0, 20, 20);
     EXPECT_EQ(At(s20, 11, 0), kTop48);
     EXPECT_EQ(At(s20, 12, 0), kCornerTR);
     EXPECT_EQ(At(s20, 0, 11), kLeft16);
@@ -401,7 +401,7 @@ TEST_F(SystemGraphicTest, SmallAndOddSizedWindows) {
     // 8 x 7: background, no frame.
     TGlimraSheet s8;
     s8.SetSize(8, 7);
-    graphic.DrawWindowBack(s8, 0, 0, 8, 7);
+    FGraphic.DrawWindowBack(s8, 0, 0, 8, 7);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(At(s8, x, y), BackgroundIndex(x * 4, y * 32 / 7));
 
@@ -409,18 +409,18 @@ TEST_F(SystemGraphicTest, SmallAndOddSizedWindows) {
     // inside the sheet.
     TGlimraSheet small;
     small.SetSize(24, 24);
-    graphic.DrawWindowBack(small, -4, -4, INT32_MAX, INT32_MAX);
+    FGraphic.DrawWindowBack(small, -4, -4, INT32_MAX, INT32_MAX);
     EXPECT_EQ(At(small, 3, 3), kCornerTL);
     EXPECT_EQ(At(small, 4, 0), kTop48);
     EXPECT_EQ(At(small, 0, 4), kLeft16);
-    graphic.DrawWindowBack(small, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
-    graphic.DrawWindowBack(small, 20, 20, 0, 5);
+    FGraphic.DrawWindowBack(small, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    FGraphic.DrawWindowBack(small, 20, 20, 0, 5);
 }
 
 TEST_F(SystemGraphicTest, CursorIsANineSliceOfItsFrame) {
     TGlimraSheet sheet;
     sheet.SetSize(60, 40);
-    graphic.DrawCursor(sheet, Rect(4, 2, 44, 34), 1);  // 40 x 32
+    FGraphic.DrawCursor(sheet, Rect(4, 2, 44, 34), 1);  // 40 x 32
     // Rows 0..3 of blocks: the block rows 0, 2, 1, 3; columns 0, 2, 1, 2, 3.
     const int rowCell[] = {0, 2, 1, 3};
     const int colCell[] = {0, 2, 1, 2, 3};
@@ -432,7 +432,7 @@ TEST_F(SystemGraphicTest, CursorIsANineSliceOfItsFrame) {
     // Frame 0, and the corners placed from the rectangle's right and bottom.
     TGlimraSheet odd;
     odd.SetSize(30, 30);
-    graphic.DrawCursor(odd, Rect(0, 0, 20, 12), 0);
+    FGraphic.DrawCursor(odd, Rect(0, 0, 20, 12), 0);
     EXPECT_EQ(At(odd, 0, 0), CursorIndex(0, 0, 0));
     EXPECT_EQ(At(odd, 11, 0), CursorIndex(0, 0, 2));
     EXPECT_EQ(At(odd, 12, 0), CursorIndex(0, 0, 3));
@@ -442,9 +442,9 @@ TEST_F(SystemGraphicTest, CursorIsANineSliceOfItsFrame) {
     // Below 8 in either direction: nothing.
     TGlimraSheet none;
     none.SetSize(30, 30);
-    graphic.DrawCursor(none, Rect(0, 0, 7, 20), 0);
-    graphic.DrawCursor(none, Rect(0, 0, 20, 7), 0);
-    graphic.DrawCursor(none, Rect(10, 10, 0, 0), 0);
+    FGraphic.DrawCursor(none, Rect(0, 0, 7, 20), 0);
+    FGraphic.DrawCursor(none, Rect(0, 0, 20, 7), 0);
+    FGraphic.DrawCursor(none, Rect(10, 10, 0, 0), 0);
     for (int y = 0; y < 30; ++y) ASSERT_EQ(LitColumns(none, y), std::vector<int>{});
 }
 
@@ -452,39 +452,39 @@ TEST_F(SystemGraphicTest, CursorIsANineSliceOfItsFrame) {
 
 class SystemGraphicBoardTest : public SystemGraphicTest {
   protected:
-    SystemGraphicBoardTest() { board.SetSize(320, 240); }
-    uint16_t Color(uint8_t index) const { return graphic.Skin.DisplayPalette[index]; }
-    uint16_t Px(int x, int y) const { return board.ScanLine(y)[x]; }
-    TGlimraBoard board;
+    SystemGraphicBoardTest() { FBoard.SetSize(320, 240); }
+    uint16_t Color(uint8_t index) const { return FGraphic.Skin.DisplayPalette[index]; }
+    uint16_t Px(int x, int y) const { return FBoard.ScanLine(y)[x]; }
+    TGlimraBoard FBoard;
 };
 
 TEST_F(SystemGraphicBoardTest, TimerShowsMinutesAndSecondsWithABlinkingColon) {
-    struct Case {
-        int32_t frames;
-        const char* digits;  // the four digit glyphs
-        bool colon;
+    struct TCase {
+        int32_t Frames;
+        const char* Digits;  // the four digit glyphs
+        bool Colon;
     };
-    const std::vector<Case> cases = {
+    const std::vector<TCase> cases = {
         {3630, "0100", true},  // 01:00, 3630 mod 60 = 30
         {3600, "0100", false},
         {59, "0000", true},
         {60 * 60 * 99 + 60 * 59 + 29, "9959", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.frames);
-        board.Clear();
-        graphic.DrawTimer(board, 10, 20, c.frames);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Frames);
+        FBoard.Clear();
+        FGraphic.DrawTimer(FBoard, 10, 20, c.Frames);
         const int xs[] = {10, 18, 34, 42};
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(Px(xs[i] + 3, 27), Color(static_cast<uint8_t>(200 + c.digits[i] - '0'))) << i;
-        EXPECT_EQ(Px(26 + 3, 27), c.colon ? Color(kColon) : 0);
+            EXPECT_EQ(Px(xs[i] + 3, 27), Color(static_cast<uint8_t>(200 + c.Digits[i] - '0'))) << i;
+        EXPECT_EQ(Px(26 + 3, 27), c.Colon ? Color(kColon) : 0);
     }
 }
 
 TEST_F(SystemGraphicBoardTest, ArrowsGlyphsAndBackgroundColour) {
-    graphic.DrawUpArrow(board, 10, 10);
-    graphic.DrawDownArrow(board, 40, 10);
-    graphic.DrawGlyph8(board, 70, 10, 2, 3);
+    FGraphic.DrawUpArrow(FBoard, 10, 10);
+    FGraphic.DrawDownArrow(FBoard, 40, 10);
+    FGraphic.DrawGlyph8(FBoard, 70, 10, 2, 3);
     EXPECT_EQ(Px(10, 10), Color(kUpArrow));
     EXPECT_EQ(Px(25, 17), Color(kUpArrow));
     EXPECT_EQ(Px(26, 10), 0);
@@ -492,30 +492,30 @@ TEST_F(SystemGraphicBoardTest, ArrowsGlyphsAndBackgroundColour) {
     EXPECT_EQ(Px(70, 10), Color(60 + 4 * 2 + 3));
     EXPECT_EQ(Px(78, 10), 0);
 
-    graphic.Skin.SetPaletteEntry(kBackgroundPixel, 10, 20, 30);
-    EXPECT_EQ(graphic.BackgroundColor(), 0x1E140Au);
+    FGraphic.Skin.SetPaletteEntry(kBackgroundPixel, 10, 20, 30);
+    EXPECT_EQ(FGraphic.BackgroundColor(), 0x1E140Au);
 }
 
 TEST_F(SystemGraphicBoardTest, ShadowOpacityIsAQuarterOfTheValueKeptInRange) {
-    graphic.DrawShadow(board, 10, 10, 1020);      // opacity 255: solid
+    FGraphic.DrawShadow(FBoard, 10, 10, 1020);    // opacity 255: solid
     EXPECT_EQ(Px(10, 10), Color(kShadowPiece1));  // piece 2 is clear here
     EXPECT_EQ(Px(20, 10), Color(kShadowPiece2));  // and drawn over piece 1 here
-    EXPECT_EQ(graphic.Skin.Opacity, 255);
+    EXPECT_EQ(FGraphic.Skin.Opacity, 255);
 
     for (int32_t value : {0, 3, -400, INT32_MIN}) {
         SCOPED_TRACE(value);
-        board.Clear();
-        graphic.DrawShadow(board, 10, 10, value);
+        FBoard.Clear();
+        FGraphic.DrawShadow(FBoard, 10, 10, value);
         EXPECT_EQ(Px(10, 10), 0);
-        EXPECT_EQ(graphic.Skin.Opacity, 255);
+        EXPECT_EQ(FGraphic.Skin.Opacity, 255);
     }
-    board.Clear();
-    graphic.DrawShadow(board, 10, 10, INT32_MAX);
+    FBoard.Clear();
+    FGraphic.DrawShadow(FBoard, 10, 10, INT32_MAX);
     EXPECT_EQ(Px(20, 10), Color(kShadowPiece2));
 
     // Half opacity: a blend, neither black nor the full colour.
-    board.Clear();
-    graphic.DrawShadow(board, 10, 10, 512);
+    FBoard.Clear();
+    FGraphic.DrawShadow(FBoard, 10, 10, 512);
     EXPECT_NE(Px(20, 10), 0);
     EXPECT_NE(Px(20, 10), Color(kShadowPiece2));
 }
@@ -524,18 +524,18 @@ TEST_F(SystemGraphicBoardTest, ShadowOpacityIsAQuarterOfTheValueKeptInRange) {
 
 class SystemGraphicLoadTest : public SystemGraphicTest {
   protected:
-    SystemGraphicLoadTest() : config_("XDG_CONFIG_HOME", config.Path()) {
+    SystemGraphicLoadTest() : FConfigEnv("XDG_CONFIG_HOME", FConfig.Path()) {
         CloseRuntimeRegistry();
-        SetGameFolder(game.Path());
+        SetGameFolder(FGame.Path());
     }
     ~SystemGraphicLoadTest() override {
         CloseRuntimeRegistry();
         GameFolder.clear();
     }
-    TTempFolder game, config;
+    TTempFolder FGame, FConfig;
 
   private:
-    TScopedEnv config_;
+    TScopedEnv FConfigEnv;
 };
 
 TEST_F(SystemGraphicLoadTest, LoadsTheSkinFromTheSystemFolder) {
@@ -548,32 +548,32 @@ TEST_F(SystemGraphicLoadTest, LoadsTheSkinFromTheSystemFolder) {
     bm.Palette[7] = {1, 2, 3, 0};
     TMemoryStream png;
     WritePng(bm, png);
-    game.Write("System/Skin1.png", png.AsString());
+    FGame.Write("System/Skin1.png", png.AsString());
 
-    graphic.LoadGraphic("skin1");
-    EXPECT_EQ(graphic.Skin.Width(), 160);
-    EXPECT_EQ(graphic.Skin.Height(), 80);
-    EXPECT_EQ(graphic.Skin.ScanLine(32)[0], 7);
-    EXPECT_EQ(graphic.BackgroundColor(), 0x030201u);
+    FGraphic.LoadGraphic("skin1");
+    EXPECT_EQ(FGraphic.Skin.Width(), 160);
+    EXPECT_EQ(FGraphic.Skin.Height(), 80);
+    EXPECT_EQ(FGraphic.Skin.ScanLine(32)[0], 7);
+    EXPECT_EQ(FGraphic.BackgroundColor(), 0x030201u);
 
-    graphic.LoadGraphic("");
-    EXPECT_EQ(graphic.Skin.ScanLine(32)[0], 0);
+    FGraphic.LoadGraphic("");
+    EXPECT_EQ(FGraphic.Skin.ScanLine(32)[0], 0);
 }
 
 TEST_F(SystemGraphicLoadTest, MissingOrDamagedSkinRaisesAndLeavesItClear) {
     try {
-        graphic.LoadGraphic("Missing");
+        FGraphic.LoadGraphic("Missing");
         FAIL() << "no exception";
     } catch (const EFOpenError& e) {
         EXPECT_STREQ(e.what(), "Cannot open file Missing");
     }
-    EXPECT_EQ(graphic.Skin.ScanLine(0)[1], 0);
+    EXPECT_EQ(FGraphic.Skin.ScanLine(0)[1], 0);
 
-    MakeSkin(graphic.Skin, 0);
-    game.Write("System/Broken.png", "\x89PNG\r\n\x1a\n-not-a-png");
-    EXPECT_THROW(graphic.LoadGraphic("Broken"), Exception);
-    EXPECT_EQ(graphic.Skin.ScanLine(0)[1], 0);
-    EXPECT_EQ(graphic.Skin.Width(), 160);
+    MakeSkin(FGraphic.Skin, 0);
+    FGame.Write("System/Broken.png", "\x89PNG\r\n\x1a\n-not-a-png");
+    EXPECT_THROW(FGraphic.LoadGraphic("Broken"), Exception);
+    EXPECT_EQ(FGraphic.Skin.ScanLine(0)[1], 0);
+    EXPECT_EQ(FGraphic.Skin.Width(), 160);
 }
 
 }  // namespace

@@ -197,6 +197,23 @@ TEST_F(GlimraDrawTest, AWaitThatTookThreeSlotsRestartsTheSchedule) {
     EXPECT_EQ(d.BaseTime, d.Elapsed());
 }
 
+TEST_F(GlimraDrawTest, EventsInAWaitAreHandledOnlyAfterItsOpeningMillisecond) {
+    TGlimraDraw& d = Make(smWindow);
+    Drain();
+    d.ResetTiming();
+    d.WaitFrame();
+    // The next slot is 16 ms off. An event there at once, and one that
+    // comes later inside the wait, are each painted when they may be.
+    const int64_t opened = d.Elapsed();
+    std::vector<int64_t> painted;
+    h->OnPresent = [&](const THeadlessFrame&) { painted.push_back(d.Elapsed()); };
+    h->QueueEvent(TPlatformEvent{TPlatformEventKind::Exposed});
+    h->At(opened + 9, [&] { h->QueueEvent(TPlatformEvent{TPlatformEventKind::Exposed}); });
+    d.WaitFrame();
+    EXPECT_EQ(painted, (std::vector<int64_t>{opened + 1, opened + 9}));
+    EXPECT_EQ(d.Elapsed(), d.BaseTime + 17);  // the first millisecond past the slot
+}
+
 TEST_F(GlimraDrawTest, AnInactiveProgramBlocksUntilAnEventComes) {
     TGlimraDraw& d = Make(smWindow);
     Drain();

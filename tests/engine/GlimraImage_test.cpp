@@ -65,9 +65,9 @@ TEST(ImageLoader, EmptyPicturesAreNotAnErrorHere) {
 
 TEST(ImageLoader, ErrorsOfEachReader) {
     struct TCase {
-        const char* name;
-        TImageBytes file;
-        const char* error;
+        const char* Name;
+        TImageBytes File;
+        const char* Error;
     };
     const std::vector<TCase> cases = {
         {"png signature cut", {0x89, 'P', 'N', 'G', 0x0D}, "read: Stream read error"},
@@ -83,7 +83,7 @@ TEST(ImageLoader, ErrorsOfEachReader) {
         {"fewer than four bytes", {'X', 'Y', 'Z'}, "read: Stream read error"},
         {"nothing", {}, "read: Stream read error"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(LoadError(c.file), c.error) << c.name;
+    for (const TCase& c : cases) EXPECT_EQ(LoadError(c.File), c.Error) << c.Name;
 }
 
 // Files from an independent encoder, with each of its filter choices, several
@@ -93,8 +93,8 @@ TEST(ImageLoader, DecodesWhatAnIndependentEncoderWrites) {
     const TLibPng* lib = TLibPng::Get();
     if (!lib) GTEST_SKIP() << "libpng16 is not installed";
     struct TFilter {
-        const char* name;
-        int mask;
+        const char* Name;
+        int Mask;
     };
     const TFilter filters[] = {{"none", PNG_FILTER_NONE},   {"sub", PNG_FILTER_SUB},
                                {"up", PNG_FILTER_UP},       {"average", PNG_FILTER_AVG},
@@ -110,13 +110,13 @@ TEST(ImageLoader, DecodesWhatAnIndependentEncoderWrites) {
             for (int level : {1, 9}) {
                 for (int colors : {256, 16}) {
                     if (bits == 24 && colors != 256) continue;
-                    SCOPED_TRACE(testing::Message() << bits << " bits, " << f.name << ", level "
+                    SCOPED_TRACE(testing::Message() << bits << " bits, " << f.Name << ", level "
                                                     << level << ", " << colors << " colours");
                     TBitmap pic = src;
                     if (colors < 256)
                         for (uint8_t& p : pic.Pixels) p %= colors;
                     std::vector<uint8_t> file;
-                    ASSERT_TRUE(lib->Write(pic, f.mask, level, colors, file));
+                    ASSERT_TRUE(lib->Write(pic, f.Mask, level, colors, file));
                     TBitmap bm;
                     ReadImageBytes(bm, file.data(), file.size());
                     ASSERT_EQ(bm.Width, src.Width);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +82,7 @@ class MovieTest : public ::testing::Test {
     }
     std::string Movie(const TMovieRecipe& recipe, const std::string& name = "movie") {
         const std::string path = dir.Path() + "/" + name + "." +
-                                 (std::string(recipe.container) == "avi" ? "avi" : "mpg");
+                                 (std::string(recipe.Container) == "avi" ? "avi" : "mpg");
         if (!WriteMovie(path, recipe)) return {};
         return path;
     }
@@ -125,10 +127,10 @@ TEST_F(MovieTest, PlaysToItsEndOnTheVirtualClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TMovieRecipe recipe;
-        recipe.container = c.container;
-        recipe.video = c.video;
-        recipe.audio = c.audio;
-        recipe.fps = recipe.frames = c.fps;
+        recipe.Container = c.container;
+        recipe.Video = c.video;
+        recipe.Audio = c.audio;
+        recipe.Fps = recipe.Frames = c.fps;
         const std::string path = Movie(recipe, c.container);
         if (path.empty()) GTEST_SKIP() << "the media library cannot encode " << c.what;
         shown.clear();
@@ -141,7 +143,7 @@ TEST_F(MovieTest, PlaysToItsEndOnTheVirtualClock) {
         const std::vector<TShown> pictures = MoviePictures();
         ASSERT_EQ(int(pictures.size()), c.fps);
         for (int i = 0; i < c.fps; ++i) {
-            EXPECT_TRUE(Near(pictures[size_t(i)].Centre, recipe.colour(i)))
+            EXPECT_TRUE(Near(pictures[size_t(i)].Centre, recipe.Colour(i)))
                 << "frame " << i << ": " << std::hex << pictures[size_t(i)].Centre;
             EXPECT_NEAR(pictures[size_t(i)].Time - start, i * 1000 / c.fps, 60) << i;
             EXPECT_FALSE(pictures[size_t(i)].ScreenSaver);
@@ -262,10 +264,10 @@ TEST_F(MovieTest, FilesThatCannotPlayRaiseTheirError) {
 
 TEST_F(MovieTest, ADamagedMoviePlaysWhatItCan) {
     TMovieRecipe recipe;
-    recipe.container = "mpeg";
-    recipe.video = AV_CODEC_ID_MPEG1VIDEO;
-    recipe.audio = AV_CODEC_ID_MP2;
-    recipe.fps = recipe.frames = 25;
+    recipe.Container = "mpeg";
+    recipe.Video = AV_CODEC_ID_MPEG1VIDEO;
+    recipe.Audio = AV_CODEC_ID_MP2;
+    recipe.Fps = recipe.Frames = 25;
     const std::string path = Movie(recipe);
     if (path.empty()) GTEST_SKIP() << "no MPEG-1 encoder";
     std::ifstream in(path, std::ios::binary);
@@ -307,9 +309,9 @@ TEST_F(MovieTest, TimeStampsThatLeapAwayNeitherStallNorOverflowTheClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TMovieRecipe recipe;
-        recipe.container = "matroska";
-        recipe.audio = AV_CODEC_ID_NONE;
-        recipe.stamp = c.stamp;
+        recipe.Container = "matroska";
+        recipe.Audio = AV_CODEC_ID_NONE;
+        recipe.Stamp = c.stamp;
         const std::string path = Movie(recipe, "leap");
         ASSERT_FALSE(path.empty());
         shown.clear();
@@ -399,4 +401,54 @@ TEST(DirectShowNames, NamesAndChecks) {
     }
     const EDirectShowError unable("Unable to use DirectShow");
     EXPECT_EQ(unable.ErrorCode, 0);
+}
+
+// Without a machine the movie's sound goes to the headless sink, pulled as
+// the virtual clock runs the movie: all of it, in time, and nothing after.
+TEST_F(MovieTest, TheSoundPlaysOnTheHeadlessSink) {
+    TMovieRecipe recipe;  // one second: MJPEG pictures, a 440 Hz tone in PCM
+    const std::string path = Movie(recipe);
+    if (path.empty()) GTEST_SKIP() << "no MJPEG encoder";
+    std::vector<float> heard;
+    int64_t firstSound = -1;
+    int32_t devices = 0;
+    h->OnAudio = [&](TAudioDeviceId, const TAudioFormat& f, const float* s, int32_t n) {
+        ASSERT_EQ(f.SampleRate, kMovieAudioRate);
+        ASSERT_EQ(f.Channels, 2);
+        devices = std::max(devices, h->AudioDevicesOpen());
+        for (int32_t i = 0; i < 2 * n; ++i)
+            if (s[i] != 0.0f && firstSound < 0) firstSound = int64_t(heard.size() + size_t(i)) / 2;
+        heard.insert(heard.end(), s, s + 2 * size_t(n));
+    };
+    const int64_t start = h->Now;
+    PlayMovie(*draw, path, 0, 0, 320, 240);
+    EXPECT_EQ(devices, 1);
+    EXPECT_EQ(h->AudioDevicesOpen(), 0) << "the movie's output is closed after it";
+    ASSERT_GE(firstSound, 0) << "no sound reached the sink";
+    EXPECT_LE(firstSound, kMovieAudioRate / 50) << "the sound starts with the movie";
+    EXPECT_GE(h->Now - start, 1000);
+
+    // The tone: its level, its pitch (two zero crossings a cycle) and its
+    // length, one second of it.
+    float peak = 0;
+    int crossings = 0;
+    size_t soundFrames = 0;
+    for (size_t f = 0; f < heard.size() / 2; ++f) {
+        const float l = heard[2 * f], r = heard[2 * f + 1];
+        EXPECT_EQ(l, r);
+        peak = std::max(peak, std::fabs(l));
+        if (l != 0.0f) ++soundFrames;
+        if (f > 0 && (heard[2 * f - 2] < 0) != (l < 0) && l != 0.0f && heard[2 * f - 2] != 0.0f)
+            ++crossings;
+    }
+    EXPECT_NEAR(peak, 8000.0 / 32768, 0.01);
+    EXPECT_NEAR(crossings, 880, 20);
+    EXPECT_NEAR(double(soundFrames), double(kMovieAudioRate), kMovieAudioRate * 0.05);
+
+    // A second play of the same movie hears the same sound.
+    std::vector<float> first;
+    first.swap(heard);
+    firstSound = -1;
+    PlayMovie(*draw, path, 0, 0, 320, 240);
+    EXPECT_EQ(heard, first);
 }

@@ -66,12 +66,12 @@ std::vector<TImageBytes> FileRows(const TBitmap& bm) {
 // ---- Filters ----------------------------------------------------------------
 
 struct TFilterCase {
-    const char* name;
-    int colorType;
-    TImageBytes row0;      // unfiltered first row (filter 0)
-    int filter;            // filter of the second row
-    TImageBytes row1;      // its filtered bytes
-    TImageBytes expected;  // the second row decoded, in file (RGB) order
+    const char* Name;
+    int ColorType;
+    TImageBytes Row0;      // unfiltered first row (filter 0)
+    int Filter;            // filter of the second row
+    TImageBytes Row1;      // its filtered bytes
+    TImageBytes Expected;  // the second row decoded, in file (RGB) order
 };
 
 TEST(PngFilters, SecondRowDecodesToHandComputedBytes) {
@@ -95,19 +95,19 @@ TEST(PngFilters, SecondRowDecodesToHandComputedBytes) {
         {"rgb paeth", 2, {10, 20, 30, 40, 50, 60}, 4, {1, 1, 1, 1, 1, 1}, {11, 21, 31, 41, 51, 61}},
     };
     for (const TFilterCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int bpp = c.colorType == 2 ? 3 : 1;
-        const uint32_t w = static_cast<uint32_t>(c.row0.size() / bpp);
+        SCOPED_TRACE(c.Name);
+        const int bpp = c.ColorType == 2 ? 3 : 1;
+        const uint32_t w = static_cast<uint32_t>(c.Row0.size() / bpp);
         TImageBytes raw = {0};
-        raw.insert(raw.end(), c.row0.begin(), c.row0.end());
-        raw.push_back(static_cast<uint8_t>(c.filter));
-        raw.insert(raw.end(), c.row1.begin(), c.row1.end());
+        raw.insert(raw.end(), c.Row0.begin(), c.Row0.end());
+        raw.push_back(static_cast<uint8_t>(c.Filter));
+        raw.insert(raw.end(), c.Row1.begin(), c.Row1.end());
         TBitmap bm =
-            Decode(PngFile({Ihdr(w, 2, 8, c.colorType), {"IDAT", Deflate(raw)}, {"IEND", {}}}));
+            Decode(PngFile({Ihdr(w, 2, 8, c.ColorType), {"IDAT", Deflate(raw)}, {"IEND", {}}}));
         ASSERT_EQ(bm.BitsPerPixel, bpp * 8);
         std::vector<TImageBytes> rows = FileRows(bm);
-        EXPECT_EQ(rows[0], c.row0);
-        EXPECT_EQ(rows[1], c.expected);
+        EXPECT_EQ(rows[0], c.Row0);
+        EXPECT_EQ(rows[1], c.Expected);
     }
 }
 
@@ -221,8 +221,8 @@ std::string ReadRowByRow(const std::vector<TPngChunk>& chunks, size_t width, siz
     z_stream z{};
     inflateInit(&z);
     struct TEnd {
-        z_stream* z;
-        ~TEnd() { inflateEnd(z); }
+        z_stream* Z;
+        ~TEnd() { inflateEnd(Z); }
     } end{&z};
     pixels.assign(width * height, 0);
     TImageBytes row(width + 1);
@@ -342,9 +342,9 @@ TEST(PngErrors, RefusedFiles) {
     const size_t afterIdat = afterIhdr + 12 + rows.size();
 
     struct TCase {
-        const char* name;
-        TImageBytes file;
-        const char* error;
+        const char* Name;
+        TImageBytes File;
+        const char* Error;
     };
     const std::vector<TCase> cases = {
         {"signature", badSig, "graphic: Invalid PNG Image"},
@@ -408,7 +408,7 @@ TEST(PngErrors, RefusedFiles) {
         {"signature only", PngFile({}), "read: Stream read error"},
         {"five bytes", TImageBytes{0x89, 'P', 'N', 'G', 13}, "read: Stream read error"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(DecodeError(c.file), c.error) << c.name;
+    for (const TCase& c : cases) EXPECT_EQ(DecodeError(c.File), c.Error) << c.Name;
 }
 
 // ---- Writer -------------------------------------------------------------------

@@ -98,9 +98,9 @@ TEST(Xyz, RefusedFiles) {
     TImageBytes tooLong = content;
     tooLong.push_back(1);
     struct TCase {
-        const char* name;
-        TImageBytes file;
-        const char* error;
+        const char* Name;
+        TImageBytes File;
+        const char* Error;
     };
     const std::vector<TCase> cases = {
         {"signature", TImageBytes{'X', 'Y', 'Z', '2', 1, 0, 1, 0}, "graphic: Invalid XYZ Image"},
@@ -115,7 +115,7 @@ TEST(Xyz, RefusedFiles) {
         {"wider than 16384", XyzFile(16385, 1, content), "graphic: Invalid XYZ Image"},
         {"more than 64 MiB of pixels", XyzFile(8193, 8193, content), "graphic: Invalid XYZ Image"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(DecodeError(c.file), c.error) << c.name;
+    for (const TCase& c : cases) EXPECT_EQ(DecodeError(c.File), c.Error) << c.Name;
 }
 
 // The reading rule as one call: the whole rest of the file as input, room

@@ -38,10 +38,9 @@ class TLibPng {
         }
         FSetWriteFn(png, &out, &TLibPng::WriteData, &TLibPng::Flush);
         const bool indexed = bm.BitsPerPixel == 8;
-        FSetIHDR(png, info, static_cast<png_uint_32>(bm.Width),
-                  static_cast<png_uint_32>(bm.Height), 8,
-                  indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        FSetIHDR(png, info, static_cast<png_uint_32>(bm.Width), static_cast<png_uint_32>(bm.Height),
+                 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (indexed) {
             for (int i = 0; i < colors; ++i)
                 palette[i] = {bm.Palette[i].Red, bm.Palette[i].Green, bm.Palette[i].Blue};
@@ -102,10 +101,10 @@ class TLibPng {
               Bind(FCreateInfoStruct, "png_create_info_struct") &&
               Bind(FDestroyWriteStruct, "png_destroy_write_struct") &&
               Bind(FDestroyReadStruct, "png_destroy_read_struct") &&
-              Bind(FSetLongjmpFn, "png_set_longjmp_fn") &&
-              Bind(FSetWriteFn, "png_set_write_fn") && Bind(FSetReadFn, "png_set_read_fn") &&
-              Bind(FGetIoPtr, "png_get_io_ptr") && Bind(FSetIHDR, "png_set_IHDR") &&
-              Bind(FSetPLTE, "png_set_PLTE") && Bind(FSetFilter, "png_set_filter") &&
+              Bind(FSetLongjmpFn, "png_set_longjmp_fn") && Bind(FSetWriteFn, "png_set_write_fn") &&
+              Bind(FSetReadFn, "png_set_read_fn") && Bind(FGetIoPtr, "png_get_io_ptr") &&
+              Bind(FSetIHDR, "png_set_IHDR") && Bind(FSetPLTE, "png_set_PLTE") &&
+              Bind(FSetFilter, "png_set_filter") &&
               Bind(FSetCompressionLevel, "png_set_compression_level") &&
               Bind(FWriteInfo, "png_write_info") && Bind(FWriteRow, "png_write_row") &&
               Bind(FWriteEnd, "png_write_end") && Bind(FReadInfo, "png_read_info") &&

@@ -14,7 +14,7 @@ namespace {
 // change at once, and its timer runs only when the test moves its clock.
 class MultiInputTest : public ::testing::Test {
   protected:
-    THeadlessPlatform dev;
+    THeadlessPlatform FDev;
 
     // One poll and one snapshot: a frame in which the poll saw the devices.
     void Frame(TMultiInput& in) {
@@ -28,10 +28,10 @@ constexpr TInputButtons B(TInputButton b) {
 }
 
 TEST_F(MultiInputTest, DefaultBindings) {
-    TMultiInput in(dev);
+    TMultiInput in(FDev);
     struct {
-        TScanCode key;
-        TInputButton button;
+        TScanCode Key;
+        TInputButton Button;
     } cases[] = {
         {scDown, ibDown},
         {scKeypad2, ibDown},
@@ -63,29 +63,29 @@ TEST_F(MultiInputTest, DefaultBindings) {
         {scRightCtrl, ibControl},
     };
     for (const auto& c : cases) {
-        dev.PressKey(c.key);
+        FDev.PressKey(c.Key);
         Frame(in);
-        EXPECT_EQ(in.Held.load(), B(c.button)) << "key " << c.key;
-        EXPECT_EQ(in.Pressed.load(), B(c.button)) << "key " << c.key;
-        dev.ReleaseKey(c.key);
+        EXPECT_EQ(in.Held.load(), B(c.Button)) << "key " << c.Key;
+        EXPECT_EQ(in.Pressed.load(), B(c.Button)) << "key " << c.Key;
+        FDev.ReleaseKey(c.Key);
         Frame(in);
-        EXPECT_EQ(in.Held.load(), 0) << "key " << c.key;
+        EXPECT_EQ(in.Held.load(), 0) << "key " << c.Key;
     }
     // Keys outside the table do nothing.
     for (TScanCode k : {scA, scF1, scTab, scBackspace, scKeypad1}) {
-        dev.PressKey(k);
+        FDev.PressKey(k);
         Frame(in);
         EXPECT_EQ(in.Held.load(), 0) << "key " << k;
-        dev.ReleaseKey(k);
+        FDev.ReleaseKey(k);
     }
-    dev.SetMouseButtons(kMouseLeft | kMouseRight);
+    FDev.SetMouseButtons(kMouseLeft | kMouseRight);
     Frame(in);
     EXPECT_EQ(in.Held.load(), B(ibMouseLeft) | B(ibMouseRight));
 }
 
 TEST_F(MultiInputTest, HoldingAKeyRepeatsOnFrameOneTwentyFourAndEveryFourth) {
-    TMultiInput in(dev);
-    dev.PressKey(scZ);
+    TMultiInput in(FDev);
+    FDev.PressKey(scZ);
     std::vector<int> pressed, repeated;
     for (int frame = 1; frame <= 44; ++frame) {
         Frame(in);
@@ -97,7 +97,7 @@ TEST_F(MultiInputTest, HoldingAKeyRepeatsOnFrameOneTwentyFourAndEveryFourth) {
     EXPECT_EQ(repeated, std::vector<int>({1, 24, 28, 32, 36, 40, 44}));
 
     // Released, the count stands still; held again later, it goes on.
-    dev.ReleaseKey(scZ);
+    FDev.ReleaseKey(scZ);
     for (int i = 0; i < 10; ++i) Frame(in);
     EXPECT_EQ(in.Repeated.load(), 0);
     EXPECT_EQ(in.RepeatCount, 45);
@@ -106,8 +106,8 @@ TEST_F(MultiInputTest, HoldingAKeyRepeatsOnFrameOneTwentyFourAndEveryFourth) {
 TEST_F(MultiInputTest, TheRepeatCountWrapsAndThenStandsStill) {
     // Held for 2^31 frames the count wraps as a 32-bit integer does; from
     // then on no pulse comes until the next press.
-    TMultiInput in(dev);
-    dev.PressKey(scZ);
+    TMultiInput in(FDev);
+    FDev.PressKey(scZ);
     Frame(in);
     in.RepeatCount = INT32_MAX;
     Frame(in);
@@ -117,33 +117,33 @@ TEST_F(MultiInputTest, TheRepeatCountWrapsAndThenStandsStill) {
         EXPECT_EQ(in.Repeated.load(), 0);
     }
     EXPECT_EQ(in.RepeatCount, INT32_MIN);
-    dev.ReleaseKey(scZ);
+    FDev.ReleaseKey(scZ);
     Frame(in);
-    dev.PressKey(scZ);
+    FDev.PressKey(scZ);
     Frame(in);
     EXPECT_TRUE(in.IsRepeated(ibDecision));
     EXPECT_EQ(in.RepeatCount, 2);
 }
 
 TEST_F(MultiInputTest, TheRepeatFollowsTheHighestNewButton) {
-    TMultiInput in(dev);
-    dev.PressKey(scDown);
-    dev.PressKey(scX);  // cancel (5) is above down (0)
+    TMultiInput in(FDev);
+    FDev.PressKey(scDown);
+    FDev.PressKey(scX);  // cancel (5) is above down (0)
     Frame(in);
     EXPECT_EQ(in.Pressed.load(), B(ibDown) | B(ibCancel));
     EXPECT_EQ(in.Repeated.load(), B(ibCancel));
     EXPECT_EQ(in.RepeatButton, ibCancel);
-    dev.PressKey(scLeft);  // a newer press takes the repeat over
+    FDev.PressKey(scLeft);  // a newer press takes the repeat over
     Frame(in);
     EXPECT_EQ(in.Repeated.load(), B(ibLeft));
 }
 
 TEST_F(MultiInputTest, PressesBetweenTwoSnapshots) {
-    TMultiInput in(dev);
+    TMultiInput in(FDev);
     // Seen down by one poll, up by the next, then the snapshot.
-    dev.PressKey(scZ);
+    FDev.PressKey(scZ);
     in.Poll();
-    dev.ReleaseKey(scZ);
+    FDev.ReleaseKey(scZ);
     in.Poll();
     in.Update();
     EXPECT_TRUE(in.IsPressed(ibDecision));
@@ -153,7 +153,7 @@ TEST_F(MultiInputTest, PressesBetweenTwoSnapshots) {
     EXPECT_EQ(in.Pressed.load(), 0);
 
     // A tap shorter than one poll is latched by the device and still seen.
-    dev.TapKey(scX);
+    FDev.TapKey(scX);
     in.Poll();
     in.Poll();
     in.Update();
@@ -161,9 +161,9 @@ TEST_F(MultiInputTest, PressesBetweenTwoSnapshots) {
     EXPECT_FALSE(in.IsHeld(ibCancel));
 
     // Presses of several polls gather in one snapshot.
-    dev.TapKey(scUp);
+    FDev.TapKey(scUp);
     in.Poll();
-    dev.TapKey(scSpace);
+    FDev.TapKey(scSpace);
     in.Poll();
     in.Poll();
     in.Update();
@@ -171,13 +171,13 @@ TEST_F(MultiInputTest, PressesBetweenTwoSnapshots) {
 }
 
 TEST_F(MultiInputTest, DirectionTakesTheAxisAddedLast) {
-    struct Step {
-        std::vector<TScanCode> held;
-        int direction;
+    struct TStep {
+        std::vector<TScanCode> Held;
+        int Direction;
     };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
+    struct TCase {
+        const char* Name;
+        std::vector<TStep> Steps;
     } cases[] = {
         {"down added to left", {{{scLeft}, 4}, {{scLeft, scDown}, 2}}},
         {"left added to down", {{{scDown}, 2}, {{scDown, scLeft}, 4}}},
@@ -187,58 +187,58 @@ TEST_F(MultiInputTest, DirectionTakesTheAxisAddedLast) {
         {"back to one axis", {{{scUp}, 8}, {{scUp, scRight}, 6}, {{scUp}, 8}, {{}, 0}}},
         {"diagonal keeps the last single axis", {{{scRight}, 6}, {{}, 0}, {{scUp, scRight}, 8}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         THeadlessPlatform d;
         TMultiInput in(d);
-        for (const Step& s : c.steps) {
+        for (const TStep& s : c.Steps) {
             for (TScanCode k : {scLeft, scRight, scUp, scDown}) d.ReleaseKey(k);
-            for (TScanCode k : s.held) d.PressKey(k);
+            for (TScanCode k : s.Held) d.PressKey(k);
             in.Poll();
             in.Update();
-            EXPECT_EQ(in.Direction, s.direction);
+            EXPECT_EQ(in.Direction, s.Direction);
         }
     }
 }
 
 TEST_F(MultiInputTest, AltMasksTheKeyboardOnly) {
-    dev.SetJoystick(true);
-    TMultiInput in(dev);
+    FDev.SetJoystick(true);
+    TMultiInput in(FDev);
     for (TScanCode alt : {scLeftAlt, scRightAlt}) {
-        dev.PressKey(alt);
+        FDev.PressKey(alt);
         for (TScanCode k : {scUp, scReturn, scZ, scEscape, scKeypad2}) {
-            dev.PressKey(k);
+            FDev.PressKey(k);
             Frame(in);
             EXPECT_EQ(in.Held.load(), 0) << "key " << k;
             EXPECT_EQ(in.Pressed.load(), 0) << "key " << k;
-            dev.ReleaseKey(k);
+            FDev.ReleaseKey(k);
         }
-        dev.PressKey(scLeftShift);
-        dev.PressKey(scRightCtrl);
-        dev.SetMouseButtons(kMouseRight);
-        dev.MoveJoystick(0, 32768, 2);
+        FDev.PressKey(scLeftShift);
+        FDev.PressKey(scRightCtrl);
+        FDev.SetMouseButtons(kMouseRight);
+        FDev.MoveJoystick(0, 32768, 2);
         Frame(in);
         EXPECT_EQ(in.Held.load(),
                   B(ibShift) | B(ibControl) | B(ibMouseRight) | B(ibLeft) | B(ibCancel));
-        dev.ReleaseKey(scLeftShift);
-        dev.ReleaseKey(scRightCtrl);
-        dev.SetMouseButtons(0);
-        dev.MoveJoystick(32768, 32768, 0);
-        dev.ReleaseKey(alt);
+        FDev.ReleaseKey(scLeftShift);
+        FDev.ReleaseKey(scRightCtrl);
+        FDev.SetMouseButtons(0);
+        FDev.MoveJoystick(32768, 32768, 0);
+        FDev.ReleaseKey(alt);
         Frame(in);
     }
     // A key held through Alt's release counts again (and is pressed anew).
-    dev.PressKey(scLeftAlt);
-    dev.PressKey(scZ);
+    FDev.PressKey(scLeftAlt);
+    FDev.PressKey(scZ);
     Frame(in);
-    dev.ReleaseKey(scLeftAlt);
+    FDev.ReleaseKey(scLeftAlt);
     Frame(in);
     EXPECT_TRUE(in.IsHeld(ibDecision));
     EXPECT_TRUE(in.IsPressed(ibDecision));
 
     // An Alt tap that is over before the poll masks nothing: the key held
     // with it stays held and is not pressed a second time.
-    dev.TapKey(scRightAlt);
+    FDev.TapKey(scRightAlt);
     Frame(in);
     EXPECT_TRUE(in.IsHeld(ibDecision));
     Frame(in);
@@ -246,16 +246,16 @@ TEST_F(MultiInputTest, AltMasksTheKeyboardOnly) {
 }
 
 TEST_F(MultiInputTest, InactiveClearsEverythingAndReadsNothing) {
-    TMultiInput in(dev);
-    dev.PressKey(scZ);
-    dev.PressKey(scUp);
+    TMultiInput in(FDev);
+    FDev.PressKey(scZ);
+    FDev.PressKey(scUp);
     Frame(in);
-    dev.TapKey(scX);
+    FDev.TapKey(scX);
     in.Poll();  // cancel waiting in Accum
     ASSERT_NE(in.Held.load(), 0);
     ASSERT_NE(in.Accum.load(), 0);
 
-    dev.SetActive(false);
+    FDev.SetActive(false);
     in.Poll();
     EXPECT_EQ(in.State.load(), 0);
     EXPECT_EQ(in.Accum.load(), 0);
@@ -266,38 +266,38 @@ TEST_F(MultiInputTest, InactiveClearsEverythingAndReadsNothing) {
     EXPECT_EQ(in.Held.load(), 0);
     EXPECT_EQ(in.Direction, 0);
 
-    dev.SetActive(true);
+    FDev.SetActive(true);
     Frame(in);
     EXPECT_EQ(in.Pressed.load(), 0);
     EXPECT_EQ(in.Held.load(), 0);
-    dev.PressKey(scZ);
+    FDev.PressKey(scZ);
     Frame(in);
     EXPECT_TRUE(in.IsPressed(ibDecision));
 }
 
 TEST_F(MultiInputTest, JoystickThresholdsAreTheMiddleHalfOfEachAxis) {
-    struct Case {
-        TJoystickCaps caps;
-        uint32_t xLow, xHigh, yLow, yHigh;
+    struct TCase {
+        TJoystickCaps Caps;
+        uint32_t XLow, XHigh, YLow, YHigh;
     } caps[] = {
         {{0, 65535, 0, 65535}, 24576, 40958, 24576, 40958},
         {{0, 1000, 100, 300}, 375, 625, 175, 225},
     };
-    for (const Case& c : caps) {
+    for (const TCase& c : caps) {
         THeadlessPlatform d;
-        d.SetJoystick(true, c.caps);
+        d.SetJoystick(true, c.Caps);
         TMultiInput in(d);
-        EXPECT_EQ(in.JoyXLow, c.xLow);
-        EXPECT_EQ(in.JoyXHigh, c.xHigh);
-        EXPECT_EQ(in.JoyYLow, c.yLow);
-        EXPECT_EQ(in.JoyYHigh, c.yHigh);
+        EXPECT_EQ(in.JoyXLow, c.XLow);
+        EXPECT_EQ(in.JoyXHigh, c.XHigh);
+        EXPECT_EQ(in.JoyYLow, c.YLow);
+        EXPECT_EQ(in.JoyYHigh, c.YHigh);
     }
 
-    dev.SetJoystick(true);
-    TMultiInput in(dev);
-    struct Pos {
-        uint32_t x, y, buttons;
-        TInputButtons held;
+    FDev.SetJoystick(true);
+    TMultiInput in(FDev);
+    struct TPos {
+        uint32_t X, Y, Buttons;
+        TInputButtons Held;
     } positions[] = {
         {32768, 32768, 0, 0},
         {24576, 24576, 0, 0},
@@ -312,15 +312,15 @@ TEST_F(MultiInputTest, JoystickThresholdsAreTheMiddleHalfOfEachAxis) {
         {32768, 32768, 4, B(ibDecision)},
         {32768, 32768, 8, 0},
     };
-    for (const Pos& p : positions) {
-        dev.MoveJoystick(p.x, p.y, p.buttons);
+    for (const TPos& p : positions) {
+        FDev.MoveJoystick(p.X, p.Y, p.Buttons);
         Frame(in);
-        EXPECT_EQ(in.Held.load(), p.held) << p.x << "," << p.y << " buttons " << p.buttons;
+        EXPECT_EQ(in.Held.load(), p.Held) << p.X << "," << p.Y << " buttons " << p.Buttons;
     }
 }
 
 TEST_F(MultiInputTest, WithoutAJoystickTheStickIsNeverRead) {
-    TMultiInput in(dev);  // no stick at creation: no thresholds
+    TMultiInput in(FDev);  // no stick at creation: no thresholds
     EXPECT_EQ(in.JoyXLow, 0u);
     EXPECT_EQ(in.JoyXHigh, 0u);
     EXPECT_EQ(in.JoyYHigh, 0u);
@@ -328,16 +328,16 @@ TEST_F(MultiInputTest, WithoutAJoystickTheStickIsNeverRead) {
     EXPECT_EQ(in.Held.load(), 0);
     // A stick that turns up later would read as pushed right and down
     // against zero thresholds; it is left alone.
-    dev.SetJoystick(true);
-    dev.MoveJoystick(40000, 40000, 1);
+    FDev.SetJoystick(true);
+    FDev.MoveJoystick(40000, 40000, 1);
     Frame(in);
     EXPECT_EQ(in.Held.load(), 0);
     EXPECT_EQ(in.Direction, 0);
 }
 
 TEST_F(MultiInputTest, FlushDropsPressesAndThePendingRepeat) {
-    TMultiInput in(dev);
-    dev.PressKey(scZ);
+    TMultiInput in(FDev);
+    FDev.PressKey(scZ);
     in.Poll();
     in.Flush();
     EXPECT_EQ(in.Pressed.load(), 0);
@@ -356,35 +356,35 @@ TEST_F(MultiInputTest, FlushDropsPressesAndThePendingRepeat) {
 
 TEST_F(MultiInputTest, TheTimerPollsEveryTenMilliseconds) {
     {
-        TMultiInput in(dev);
-        dev.PressKey(scZ);
-        dev.Advance(9);
+        TMultiInput in(FDev);
+        FDev.PressKey(scZ);
+        FDev.Advance(9);
         in.Update();
         EXPECT_EQ(in.Pressed.load(), 0);  // no poll yet
-        dev.Advance(1);
+        FDev.Advance(1);
         in.Update();
         EXPECT_TRUE(in.IsPressed(ibDecision));
-        dev.ReleaseKey(scZ);
-        dev.Advance(10);
+        FDev.ReleaseKey(scZ);
+        FDev.Advance(10);
         in.Update();
         EXPECT_FALSE(in.IsHeld(ibDecision));
-        dev.PressKey(scZ);
-        dev.Advance(10);
+        FDev.PressKey(scZ);
+        FDev.Advance(10);
         in.Update();
         ASSERT_TRUE(in.IsHeld(ibDecision));
-        dev.SetActive(false);
-        dev.Advance(10);  // the inactive poll clears the snapshot itself
+        FDev.SetActive(false);
+        FDev.Advance(10);  // the inactive poll clears the snapshot itself
         EXPECT_EQ(in.Held.load(), 0);
     }
-    dev.SetActive(true);
-    dev.PressKey(scZ);
-    EXPECT_NO_THROW(dev.Advance(100));  // the timer is gone with the poller
+    FDev.SetActive(true);
+    FDev.PressKey(scZ);
+    EXPECT_NO_THROW(FDev.Advance(100));  // the timer is gone with the poller
 }
 
 TEST_F(MultiInputTest, NoTimerNoPoller) {
-    dev.FailTimers = true;
+    FDev.FailTimers = true;
     try {
-        TMultiInput in(dev);
+        TMultiInput in(FDev);
         FAIL() << "created";
     } catch (const EOutOfResources& e) {
         EXPECT_STREQ(e.what(), "Not enough timers available");

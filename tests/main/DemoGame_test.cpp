@@ -30,11 +30,11 @@ class DemoGameTest : public ::testing::Test {
     void SetUp() override {
         const std::string tool = std::string(TESSARK_BINARY_DIR) + "/tools/demogame/make-demo-game";
         ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is not built";
-        demo = folder / "demo game";
-        const int status = std::system(("'" + tool + "' '" + demo + "'").c_str());
+        FDemo = FFolder / "demo game";
+        const int status = std::system(("'" + tool + "' '" + FDemo + "'").c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         CloseRuntimeRegistry();
-        SetGameFolder(demo);
+        SetGameFolder(FDemo);
     }
     void TearDown() override {
         SetCantivaLibrary(nullptr);
@@ -43,9 +43,9 @@ class DemoGameTest : public ::testing::Test {
         SetPlatform(nullptr);
     }
 
-    TTempFolder folder, config;
-    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
-    std::string demo;
+    TTempFolder FFolder, FConfig;
+    TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FConfig.Path()};
+    std::string FDemo;
 };
 
 TEST_F(DemoGameTest, EveryFileTheGameNamesIsThereAndLoads) {
@@ -59,11 +59,11 @@ TEST_F(DemoGameTest, EveryFileTheGameNamesIsThereAndLoads) {
     map.LoadFromFile(GameFilePath(MapFileName(map.Id)));
     EXPECT_EQ(map.ChipSetGraphic.Sheet.Width(), 480);
 
-    struct Picture {
+    struct TPicture {
         std::string Name, Folder;
         int32_t Width, Height;
     };
-    const Picture pictures[] = {
+    const TPicture pictures[] = {
         {db.System->SystemGraphic, "System", 160, 80},
         {db.System->TitleGraphic, "Title", 320, 240},
         {db.System->GameOverGraphic, "GameOver", 320, 240},
@@ -71,7 +71,7 @@ TEST_F(DemoGameTest, EveryFileTheGameNamesIsThereAndLoads) {
         {db.Actors->FindItem(1)->GraphicName, "CharSet", 288, 256},
         {db.Enemies->FindItem(1)->GraphicName, "Monster", 48, 40},
     };
-    for (const Picture& p : pictures) {
+    for (const TPicture& p : pictures) {
         SCOPED_TRACE(p.Folder + "/" + p.Name);
         ASSERT_FALSE(p.Name.empty());
         const auto path = LocateResourceFile(p.Name, p.Folder, PictureFileExts);
@@ -94,7 +94,7 @@ TEST_F(DemoGameTest, ThePlayerStartsOnIt) {
         h.RequestClose();
     });
     TProgramOptions options;
-    options.GameDir = demo;
+    options.GameDir = FDemo;
     options.Arguments = {"TestPlay", "ShowTitle", "Window"};
     EXPECT_EQ(RunProgram("/usr/bin/tessark", options), 0);
     EXPECT_TRUE(h.Messages.empty()) << h.Messages[0].Text;

@@ -51,42 +51,42 @@ bool Contains(const std::string& s, const std::string& part) {
 // hooks that act for a scene's update.
 class TRecordingForm : public TFormQorGameMain {
   public:
-    explicit TRecordingForm(std::vector<std::string>& log) : log_(log) {}
+    explicit TRecordingForm(std::vector<std::string>& log) : FLog(log) {}
     std::function<void(uint8_t)> OnUpdate;
     std::function<void(uint8_t)> OnDraw;
     std::function<void(uint8_t)> OnReset;
 
   protected:
     void UpdateScene(uint8_t scene) override {
-        log_.push_back("Update(" + std::to_string(scene) + ")");
+        FLog.push_back("Update(" + std::to_string(scene) + ")");
         if (OnUpdate) OnUpdate(scene);
         TFormQorGameMain::UpdateScene(scene);
     }
     void DrawScene(uint8_t scene) override {
-        log_.push_back("Draw(" + std::to_string(scene) + ")");
+        FLog.push_back("Draw(" + std::to_string(scene) + ")");
         if (OnDraw) OnDraw(scene);
         TFormQorGameMain::DrawScene(scene);
     }
     void ResetScene(uint8_t scene) override {
-        log_.push_back("Reset(" + std::to_string(scene) + ")");
+        FLog.push_back("Reset(" + std::to_string(scene) + ")");
         if (OnReset) OnReset(scene);
         TFormQorGameMain::ResetScene(scene);
     }
 
   private:
-    std::vector<std::string>& log_;
+    std::vector<std::string>& FLog;
 };
 
 class GameMainTest : public ::testing::Test {
   protected:
     void SetUp() override {
         CloseRuntimeRegistry();
-        h = &UseHeadlessPlatform();
-        recorder = InstallCantivaRecorder();
-        SetGameFolder(game.Path());
+        FH = &UseHeadlessPlatform();
+        FRecorder = InstallCantivaRecorder();
+        SetGameFolder(FGame.Path());
         // No test may run for ever: the window is closed at a minute at the
         // latest (the virtual clock gets there in moments).
-        h->At(60000, [this] { h->RequestClose(); });
+        FH->At(60000, [this] { FH->RequestClose(); });
     }
     void TearDown() override {
         SetCantivaLibrary(nullptr);
@@ -104,8 +104,8 @@ class GameMainTest : public ::testing::Test {
         TGameFolderWriter writer;
         writer.AddMap(1);
         if (edit) edit(*writer.Db);
-        writer.Write(game.Path());
-        if (!ini.empty()) game.Write("Tessark.ini", ini);
+        writer.Write(FGame.Path());
+        if (!ini.empty()) FGame.Write("Tessark.ini", ini);
     }
 
     void Arguments(std::vector<std::string> args) {
@@ -116,29 +116,29 @@ class GameMainTest : public ::testing::Test {
     // Update(n) entries of the log, in order.
     std::vector<std::string> Only(const std::string& prefix) const {
         std::vector<std::string> out;
-        for (const std::string& e : log)
+        for (const std::string& e : FLog)
             if (e.rfind(prefix, 0) == 0) out.push_back(e);
         return out;
     }
 
-    TTempFolder game, config;
-    TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
-    THeadlessPlatform* h = nullptr;
-    TCantivaRecorder* recorder = nullptr;
-    std::vector<std::string> log;
+    TTempFolder FGame, FConfig;
+    TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FConfig.Path()};
+    THeadlessPlatform* FH = nullptr;
+    TCantivaRecorder* FRecorder = nullptr;
+    std::vector<std::string> FLog;
 };
 
 // ---- The command line --------------------------------------------------------------
 
 TEST(ProgramOptionsTest, GameFolderIsTakenOutAndTheRestKeepsItsOrder) {
-    struct Case {
+    struct TCase {
         std::vector<std::string> Args;
         std::string GameDir;
         std::vector<std::string> Positional;
         bool Help;
         bool Error;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {{}, "", {}, false, false},
         {{"--game", "/g", "TestPlay", "ShowTitle", "Window"},
          "/g",
@@ -166,7 +166,7 @@ TEST(ProgramOptionsTest, GameFolderIsTakenOutAndTheRestKeepsItsOrder) {
         {{"--game", ""}, "", {}, false, true},
         {{"TestPlay", "--fullscreen"}, "", {"TestPlay"}, false, true},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         std::string line;
         for (const std::string& a : c.Args) line += "[" + a + "]";
         SCOPED_TRACE(line);
@@ -180,11 +180,11 @@ TEST(ProgramOptionsTest, GameFolderIsTakenOutAndTheRestKeepsItsOrder) {
 }
 
 TEST_F(GameMainTest, ArgumentsSetTheModesByExactWords) {
-    struct Case {
+    struct TCase {
         std::vector<std::string> Args;
         bool BattleTest, TestPlay, Logos, Title, Window;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {{"TestPlay", "HideTitle", "Window"}, false, true, false, false, true},
         {{"TestPlay", "ShowTitle", "Window"}, false, true, false, true, true},
         // Letter case counts.
@@ -194,11 +194,11 @@ TEST_F(GameMainTest, ArgumentsSetTheModesByExactWords) {
         {{"x", "x", "Window"}, false, false, true, true, true},
         {{}, false, false, true, true, false},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         std::string line;
         for (const std::string& a : c.Args) line += "[" + a + "]";
         SCOPED_TRACE(line);
-        h = &UseHeadlessPlatform();
+        FH = &UseHeadlessPlatform();
         Arguments(c.Args);
         TFormQorGameMain form;
         form.FormCreate();
@@ -207,7 +207,7 @@ TEST_F(GameMainTest, ArgumentsSetTheModesByExactWords) {
         EXPECT_EQ(ShowLogos, c.Logos);
         EXPECT_EQ(ShowTitle, c.Title);
         EXPECT_EQ(MainDraw->ScreenMode(), c.Window ? smWindow : smFullScreen);
-        EXPECT_EQ(h->FullScreen, !c.Window);
+        EXPECT_EQ(FH->FullScreen, !c.Window);
         EXPECT_EQ(MainDraw->FrameRate(), 60);
         EXPECT_EQ(MainDraw->MaxLag(), 20);
         EXPECT_TRUE(MainDraw->ScreenZoom());
@@ -216,10 +216,10 @@ TEST_F(GameMainTest, ArgumentsSetTheModesByExactWords) {
 }
 
 TEST_F(GameMainTest, CaptionComesFromTheIniNamedAfterTheProgramWhateverItsCase) {
-    struct Case {
+    struct TCase {
         std::string Program, IniName, Ini, Caption;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"/usr/bin/tessark", "Tessark.ini", "[Tessark]\nGameTitle=Moon Quest\n", "Moon Quest"},
         {"/opt/x/tessark", "TESSARK.INI", "[TESSARK]\ngametitle=Shouting\n", "Shouting"},
         // Code page 949 bytes in the file become the window's UTF-8 title.
@@ -230,16 +230,16 @@ TEST_F(GameMainTest, CaptionComesFromTheIniNamedAfterTheProgramWhateverItsCase) 
         {"/usr/bin/tessark", "Other.ini", "[Tessark]\nGameTitle=Not mine\n", "Untitled"},
         {"/usr/bin/tessark", "Tessark.ini", "[Game]\nGameTitle=Wrong section\n", "Untitled"},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.Program + " " + c.IniName);
         TTempFolder folder;
         folder.Write(c.IniName, c.Ini);
         SetGameFolder(folder.Path() + "/");
-        h = &UseHeadlessPlatform();
+        FH = &UseHeadlessPlatform();
         ProgramArguments = {c.Program, "TestPlay", "HideTitle", "Window"};
         TFormQorGameMain form;
         form.FormCreate();
-        EXPECT_EQ(h->Title, c.Caption);
+        EXPECT_EQ(FH->Title, c.Caption);
         EXPECT_EQ(Cp949ToUtf8(MainDraw->ApplicationTitle), c.Caption);
         EXPECT_EQ(GameFolderName, std::filesystem::path(folder.Path()).filename().string());
         form.FormDestroy();
@@ -253,18 +253,18 @@ TEST_F(GameMainTest, AGameFolderTheUserCannotWriteSendsSavesElsewhere) {
         form.FormCreate();
         EXPECT_FALSE(ExeReadOnly);
     }
-    SetGameFolder(game / "missing");
+    SetGameFolder(FGame / "missing");
     {
-        h = &UseHeadlessPlatform();
+        FH = &UseHeadlessPlatform();
         TFormQorGameMain form;
         form.FormCreate();
         EXPECT_TRUE(ExeReadOnly) << "a folder that cannot be asked counts as read-only";
     }
     if (geteuid() != 0) {
-        const std::string locked = game.MakeFolder("locked");
+        const std::string locked = FGame.MakeFolder("locked");
         chmod(locked.c_str(), 0555);
         SetGameFolder(locked);
-        h = &UseHeadlessPlatform();
+        FH = &UseHeadlessPlatform();
         TFormQorGameMain form;
         form.FormCreate();
         EXPECT_TRUE(ExeReadOnly);
@@ -277,7 +277,7 @@ TEST_F(GameMainTest, AGameFolderTheUserCannotWriteSendsSavesElsewhere) {
 TEST_F(GameMainTest, ResetStopsTheSoundBlanksResetsAndWaitsBeforeTheTitle) {
     WriteGame();
     Arguments({"TestPlay", "x", "Window"});
-    TRecordingForm form(log);
+    TRecordingForm form(FLog);
     form.FormCreate();
     form.FormShow();
     GameSystem->FrameCount = 99;
@@ -286,20 +286,20 @@ TEST_F(GameMainTest, ResetStopsTheSoundBlanksResetsAndWaitsBeforeTheTitle) {
     MessageWindow->Visible = true;
     MainDraw->Board->Brightness = 100;
     MainDraw->Board->FillRect(Rect(0, 0, 320, 240), 0xFFFF);
-    recorder->Clear();
+    FRecorder->Clear();
     // The recorder's stops and each presented frame go into one log.
     const auto flush = [&] {
-        for (const std::string& c : recorder->Calls)
-            if (c == "StopMusic()" || c == "StopSound()") log.push_back(c);
-        recorder->Clear();
+        for (const std::string& c : FRecorder->Calls)
+            if (c == "StopMusic()" || c == "StopSound()") FLog.push_back(c);
+        FRecorder->Clear();
     };
-    h->OnPresent = [&](const THeadlessFrame& f) {
+    FH->OnPresent = [&](const THeadlessFrame& f) {
         flush();
         bool black = true;
         for (uint8_t b : f.Layers.at(0).Pixels) black = black && b == 0;
-        log.push_back(std::string("Present(") + (black ? "black" : "picture") + ", " +
-                      std::to_string(MainDraw->Board->Brightness) + ", frame " +
-                      std::to_string(GameSystem->FrameCount) + ")");
+        FLog.push_back(std::string("Present(") + (black ? "black" : "picture") + ", " +
+                       std::to_string(MainDraw->Board->Brightness) + ", frame " +
+                       std::to_string(GameSystem->FrameCount) + ")");
     };
     form.OnUpdate = [](uint8_t) { FAIL() << "the reset runs no scene"; };
     // By the first scene's reset the game state, the message queue and the
@@ -310,7 +310,7 @@ TEST_F(GameMainTest, ResetStopsTheSoundBlanksResetsAndWaitsBeforeTheTitle) {
         EXPECT_EQ(MessagePool->Count(), 0);
         EXPECT_FALSE(MessageWindow->IsShown());
     };
-    const int64_t start = h->Now;
+    const int64_t start = FH->Now;
     form.ResetGame();
     flush();
 
@@ -319,31 +319,31 @@ TEST_F(GameMainTest, ResetStopsTheSoundBlanksResetsAndWaitsBeforeTheTitle) {
     EXPECT_EQ(resets, (std::vector<std::string>{"Reset(0)", "Reset(1)", "Reset(2)", "Reset(3)",
                                                 "Reset(4)", "Reset(5)", "Reset(6)", "Reset(7)"}))
         << "every scene but the debug scene, in scene order";
-    ASSERT_GE(log.size(), 11u);
-    EXPECT_EQ(log[0], "StopMusic()");
-    EXPECT_EQ(log[1], "StopSound()");
-    EXPECT_EQ(log[2], "Present(black, 0, frame 99)")
+    ASSERT_GE(FLog.size(), 11u);
+    EXPECT_EQ(FLog[0], "StopMusic()");
+    EXPECT_EQ(FLog[1], "StopSound()");
+    EXPECT_EQ(FLog[2], "Present(black, 0, frame 99)")
         << "the screen is blanked before the game state is reset";
-    EXPECT_EQ(log[3], "Reset(0)");
-    for (size_t i = 11; i < log.size(); ++i)
-        EXPECT_EQ(log[i].rfind("Present(black, 0, frame 0)", 0), 0u) << log[i];
+    EXPECT_EQ(FLog[3], "Reset(0)");
+    for (size_t i = 11; i < FLog.size(); ++i)
+        EXPECT_EQ(FLog[i].rfind("Present(black, 0, frame 0)", 0), 0u) << FLog[i];
     EXPECT_EQ(GameSystem->Scene, scTitle);
     // Twenty frame slots pass before the title's turn.
-    EXPECT_NEAR(static_cast<double>(h->Now - start), 20 * kFrameMs, kFrameMs);
+    EXPECT_NEAR(static_cast<double>(FH->Now - start), 20 * kFrameMs, kFrameMs);
     form.FormDestroy();
 }
 
 TEST_F(GameMainTest, HoldingF12KeepsTheGameStillUntilItIsLetGo) {
     WriteGame();
     Arguments({"TestPlay", "x", "Window"});
-    TRecordingForm form(log);
+    TRecordingForm form(FLog);
     std::vector<int64_t> titleUpdates;
     form.OnUpdate = [&](uint8_t scene) {
-        if (scene == scTitle) titleUpdates.push_back(h->Now);
+        if (scene == scTitle) titleUpdates.push_back(FH->Now);
     };
-    h->At(1000, [&] { h->PressKey(scF12); });
-    h->At(2000, [&] { h->ReleaseKey(scF12); });
-    h->At(3000, [&] { h->RequestClose(); });
+    FH->At(1000, [&] { FH->PressKey(scF12); });
+    FH->At(2000, [&] { FH->ReleaseKey(scF12); });
+    FH->At(3000, [&] { FH->RequestClose(); });
     EXPECT_EQ(RunMainWindow(form), 0);
 
     EXPECT_EQ(Only("Reset(0)").size(), 2u) << "the start and the F12 reset";
@@ -364,21 +364,21 @@ TEST_F(GameMainTest, HoldingF12KeepsTheGameStillUntilItIsLetGo) {
 TEST_F(GameMainTest, ANewSceneGetsItsFirstUpdateInTheSameFrameSlot) {
     WriteGame();
     Arguments({"TestPlay", "x", "Window"});
-    TRecordingForm form(log);
+    TRecordingForm form(FLog);
     int64_t changedAt = -1, firstField = -1;
     int32_t framesAtChange = 0, framesAtField = 0;
     int64_t presentsAtChange = 0, presentsAtField = 0;
     form.OnUpdate = [&](uint8_t scene) {
         if (scene == scTitle && changedAt < 0 && GameSystem->FrameCount > 3) {
-            changedAt = h->Now;
+            changedAt = FH->Now;
             framesAtChange = GameSystem->FrameCount;
-            presentsAtChange = h->PresentCount;
+            presentsAtChange = FH->PresentCount;
             GameSystem->Scene = scField;
         } else if (scene == scField && firstField < 0) {
-            firstField = h->Now;
+            firstField = FH->Now;
             framesAtField = GameSystem->FrameCount;
-            presentsAtField = h->PresentCount;
-            h->RequestClose();
+            presentsAtField = FH->PresentCount;
+            FH->RequestClose();
         }
     };
     EXPECT_EQ(RunMainWindow(form), 0);
@@ -386,8 +386,8 @@ TEST_F(GameMainTest, ANewSceneGetsItsFirstUpdateInTheSameFrameSlot) {
     EXPECT_EQ(firstField, changedAt) << "no frame wait between the two updates";
     EXPECT_EQ(presentsAtField, presentsAtChange) << "nothing presented in between";
     EXPECT_EQ(framesAtField, framesAtChange + 1) << "each pass counts a frame";
-    const auto change = std::find(log.begin(), log.end(), "Update(0)");
-    ASSERT_NE(change, log.end());
+    const auto change = std::find(FLog.begin(), FLog.end(), "Update(0)");
+    ASSERT_NE(change, FLog.end());
     EXPECT_EQ(*(change - 1), "Update(6)") << "the title's pass drew nothing";
 }
 
@@ -396,15 +396,15 @@ TEST_F(GameMainTest, ANewSceneGetsItsFirstUpdateInTheSameFrameSlot) {
 TEST_F(GameMainTest, LaggingSkipsTheDrawUnlessTheFieldForcesIt) {
     WriteGame();
     Arguments({"TestPlay", "x", "Window"});
-    TRecordingForm form(log);
-    struct Pass {
+    TRecordingForm form(FLog);
+    struct TPass {
         uint8_t Scene;      // the scene this pass runs
         int32_t Lag;        // the display's lag when the loop decides
         bool ForceDraw;     // the field scene's flag
         uint8_t NextScene;  // what the update switches to
         bool Drawn;
     };
-    const Pass passes[] = {
+    const TPass passes[] = {
         {scTitle, 10, false, scTitle, false}, {scTitle, 9, false, scTitle, true},
         {scTitle, 12, true, scTitle, false},  {scTitle, 0, false, scField, false},
         {scField, 10, false, scField, false}, {scField, 10, true, scField, true},
@@ -422,10 +422,10 @@ TEST_F(GameMainTest, LaggingSkipsTheDrawUnlessTheFieldForcesIt) {
             ++pass;
         }
         if (pass >= std::size(passes)) {
-            h->RequestClose();
+            FH->RequestClose();
             return;
         }
-        const Pass& p = passes[pass];
+        const TPass& p = passes[pass];
         EXPECT_EQ(scene, p.Scene) << "pass " << pass;
         drawn.push_back(false);
         FieldScene->ForceDraw = p.ForceDraw;
@@ -434,8 +434,8 @@ TEST_F(GameMainTest, LaggingSkipsTheDrawUnlessTheFieldForcesIt) {
         if (d.LagCount() > p.Lag) d.ResetTiming();
         const double target =
             static_cast<double>(d.StartTime + d.BaseTime) + (d.FrameIndex + p.Lag) * d.MsPerFrame;
-        const double ahead = std::ceil(target - static_cast<double>(h->Now));
-        if (ahead > 0) h->Advance(static_cast<int64_t>(ahead));
+        const double ahead = std::ceil(target - static_cast<double>(FH->Now));
+        if (ahead > 0) FH->Advance(static_cast<int64_t>(ahead));
         EXPECT_EQ(d.LagCount(), p.Lag) << "pass " << pass;
         GameSystem->Scene = p.NextScene;
     };
@@ -459,7 +459,7 @@ TEST_F(GameMainTest, BattleTestStartsTheBattleAndClosesWhenItIsOver) {
         db.System->BattleStartSound.FileName = "Gong";
     });
     Arguments({"BattleTest", "x", "Window", "12"});
-    TRecordingForm form(log);
+    TRecordingForm form(FLog);
     int battleFrames = 0;
     form.OnUpdate = [&](uint8_t scene) {
         ASSERT_EQ(scene, scBattle);
@@ -467,30 +467,30 @@ TEST_F(GameMainTest, BattleTestStartsTheBattleAndClosesWhenItIsOver) {
             EXPECT_EQ(BattleScene->TroopId, 12);
             EXPECT_EQ(BattleScene->BackdropName, "Grassland");
             EXPECT_TRUE(BattleScene->CanEscape);
-            const std::string calls = recorder->Joined();
+            const std::string calls = FRecorder->Joined();
             EXPECT_TRUE(Contains(calls, "PlayMusic(Battle2)")) << calls;
             EXPECT_TRUE(Contains(calls, "PlaySoundEx(Gong")) << calls;
             EXPECT_LT(calls.find("StopMusic()"), calls.find("PlayMusic(Battle2)"));
-            recorder->Clear();
+            FRecorder->Clear();
         }
         // The battle scene leaves scene 2 when the battle is over.
         if (battleFrames == 5) GameSystem->Scene = scField;
     };
     int presentsBeforeRelease = -1;
-    h->OnPresent = [&](const THeadlessFrame&) {
+    FH->OnPresent = [&](const THeadlessFrame&) {
         if (battleFrames == 5) ++presentsBeforeRelease;
     };
     EXPECT_EQ(RunMainWindow(form), 0);
     EXPECT_EQ(battleFrames, 5);
     EXPECT_TRUE(Only("Update(6)").empty()) << "the title never shows";
-    EXPECT_FALSE(h->WindowShown) << "the window has closed";
-    EXPECT_TRUE(h->Messages.empty());
+    EXPECT_FALSE(FH->WindowShown) << "the window has closed";
+    EXPECT_TRUE(FH->Messages.empty());
     // Closing blanks both display buffers and releases the sound library;
     // destroying the window releases it once more.
     EXPECT_GE(presentsBeforeRelease + 1, 2);
-    ASSERT_GE(recorder->Calls.size(), 2u);
-    EXPECT_EQ(recorder->Calls[recorder->Calls.size() - 2], "Release()");
-    EXPECT_EQ(recorder->Calls.back(), "Release()");
+    ASSERT_GE(FRecorder->Calls.size(), 2u);
+    EXPECT_EQ(FRecorder->Calls[FRecorder->Calls.size() - 2], "Release()");
+    EXPECT_EQ(FRecorder->Calls.back(), "Release()");
     EXPECT_EQ(MainInput, nullptr);
     EXPECT_EQ(GameState, nullptr);
     EXPECT_EQ(BattleScene, nullptr);
@@ -510,7 +510,7 @@ TEST_F(GameMainTest, BattleTestSetsUpTheTestParty) {
         db.System->TestParty.AddItem()->ActorId = 9;  // not an actor of the game
     });
     Arguments({"BattleTest", "x", "Window", "1"});
-    TRecordingForm form(log);
+    TRecordingForm form(FLog);
     bool checked = false;
     form.OnUpdate = [&](uint8_t) {
         if (checked) return;
@@ -534,19 +534,19 @@ TEST_F(GameMainTest, BattleTestSetsUpTheTestParty) {
 TEST_F(GameMainTest, BattleTestWithoutATroopNumberEndsWithTheProgramsMessage) {
     for (const char* troop : {"abc", "", "12x", "99999999999"}) {
         SCOPED_TRACE(troop);
-        h = &UseHeadlessPlatform();
-        h->At(60000, [this] { h->RequestClose(); });
-        recorder = InstallCantivaRecorder();
+        FH = &UseHeadlessPlatform();
+        FH->At(60000, [this] { FH->RequestClose(); });
+        FRecorder = InstallCantivaRecorder();
         WriteGame();
         Arguments({"BattleTest", "x", "Window", troop});
-        log.clear();
-        TRecordingForm form(log);
+        FLog.clear();
+        TRecordingForm form(FLog);
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunMainWindow(form), 1);
         const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(h->Messages.size(), 1u);
-        EXPECT_EQ(h->Messages[0].Text, kBadTroopArgumentMessage);
-        EXPECT_EQ(h->Messages[0].Title, "Test Game");
+        ASSERT_EQ(FH->Messages.size(), 1u);
+        EXPECT_EQ(FH->Messages[0].Text, kBadTroopArgumentMessage);
+        EXPECT_EQ(FH->Messages[0].Title, "Test Game");
         EXPECT_TRUE(Contains(err, kBadTroopArgumentMessage)) << err;
         EXPECT_TRUE(Only("Update(").empty());
     }
@@ -558,22 +558,22 @@ TEST_F(GameMainTest, ProgramRunsOnTheGameFolderAndFreesEverythingWhenClosed) {
     WriteGame();
     // A relative folder is taken from the working folder.
     const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(std::filesystem::path(game.Path()).parent_path());
+    std::filesystem::current_path(std::filesystem::path(FGame.Path()).parent_path());
     TProgramOptions options;
-    options.GameDir = std::filesystem::path(game.Path()).filename().string();
+    options.GameDir = std::filesystem::path(FGame.Path()).filename().string();
     options.Arguments = {"TestPlay", "ShowTitle", "Window"};
     int64_t titleAt = -1;
-    h->At(1000, [&] {
-        titleAt = GameSystem->Scene == scTitle ? h->Now : -1;
-        h->RequestClose();
+    FH->At(1000, [&] {
+        titleAt = GameSystem->Scene == scTitle ? FH->Now : -1;
+        FH->RequestClose();
     });
     const int code = RunProgram("/usr/bin/tessark", options);
     std::filesystem::current_path(old);
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(h->Messages.empty());
+    EXPECT_TRUE(FH->Messages.empty());
     EXPECT_EQ(titleAt, 1000);
-    EXPECT_EQ(GameFolder, game.Path() + "/");
-    EXPECT_EQ(h->Title, "Test Game");
+    EXPECT_EQ(GameFolder, FGame.Path() + "/");
+    EXPECT_EQ(FH->Title, "Test Game");
     EXPECT_EQ(ParamStr(0), "/usr/bin/tessark");
     EXPECT_EQ(ParamStr(3), "Window");
     EXPECT_EQ(ParamStr(4), "");
@@ -588,7 +588,7 @@ TEST_F(GameMainTest, ProgramRunsOnTheGameFolderAndFreesEverythingWhenClosed) {
 }
 
 TEST_F(GameMainTest, StartUpFailuresShowTheirMessageAndEndWithAFailure) {
-    struct Case {
+    struct TCase {
         std::string Name;
         std::function<void()> Prepare;
         std::string GameDir;  // empty: the game folder
@@ -596,60 +596,60 @@ TEST_F(GameMainTest, StartUpFailuresShowTheirMessageAndEndWithAFailure) {
         bool WindowOpened;
     };
     const std::string registry = RegistryKeyFileName("Software\\Norwick\\Veltrane");
-    const Case cases[] = {
+    const TCase cases[] = {
         {"missing database",
          [&] {
              WriteGame();
-             std::filesystem::remove(game / "Tessark.qdb");
+             std::filesystem::remove(FGame / "Tessark.qdb");
          },
-         "", "Cannot open file " + game.Path() + "/Tessark.qdb", true},
+         "", "Cannot open file " + FGame.Path() + "/Tessark.qdb", true},
         {"missing map tree",
          [&] {
              WriteGame();
-             std::filesystem::remove(game / "Tessark.qmt");
+             std::filesystem::remove(FGame / "Tessark.qmt");
          },
-         "", "Cannot open file " + game.Path() + "/Tessark.qmt", true},
+         "", "Cannot open file " + FGame.Path() + "/Tessark.qmt", true},
         // The map tree is read before the database is made.
         {"missing map tree and database",
          [&] {
              WriteGame();
-             std::filesystem::remove(game / "Tessark.qmt");
-             std::filesystem::remove(game / "Tessark.qdb");
+             std::filesystem::remove(FGame / "Tessark.qmt");
+             std::filesystem::remove(FGame / "Tessark.qdb");
          },
-         "", "Cannot open file " + game.Path() + "/Tessark.qmt", true},
+         "", "Cannot open file " + FGame.Path() + "/Tessark.qmt", true},
         {"damaged database",
          [&] {
              WriteGame();
-             game.Write("Tessark.qdb", std::string("\x0bQorDataBase\x0b\xff\xff", 15));
+             FGame.Write("Tessark.qdb", std::string("\x0bQorDataBase\x0b\xff\xff", 15));
          },
          "", "", true},
         {"no run-time package", [&] { WriteGame({}, "[Tessark]\nGameTitle=Needs the package\n"); },
          "", "The run-time package is not installed.", false},
-        {"no game folder", [&] {}, game / "nowhere", kGameFolderMissingMessage, false},
+        {"no game folder", [&] {}, FGame / "nowhere", kGameFolderMissingMessage, false},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        h = &UseHeadlessPlatform();
-        h->At(60000, [this] { h->RequestClose(); });
-        recorder = InstallCantivaRecorder();
+        FH = &UseHeadlessPlatform();
+        FH->At(60000, [this] { FH->RequestClose(); });
+        FRecorder = InstallCantivaRecorder();
         CloseRuntimeRegistry();
         c.Prepare();
         TProgramOptions options;
-        options.GameDir = c.GameDir.empty() ? game.Path() : c.GameDir;
+        options.GameDir = c.GameDir.empty() ? FGame.Path() : c.GameDir;
         options.Arguments = {"TestPlay", "ShowTitle", "Window"};
         testing::internal::CaptureStderr();
         EXPECT_EQ(RunProgram("/usr/bin/tessark", options), 1);
         const std::string err = testing::internal::GetCapturedStderr();
-        ASSERT_EQ(h->Messages.size(), 1u);
-        const std::string& text = h->Messages[0].Text;
+        ASSERT_EQ(FH->Messages.size(), 1u);
+        const std::string& text = FH->Messages[0].Text;
         EXPECT_EQ(text.rfind(c.Message, 0), 0u) << text;
         EXPECT_FALSE(text.empty());
         EXPECT_TRUE(Contains(err, text)) << err;
-        EXPECT_EQ(h->PresentCount > 0, c.WindowOpened);
+        EXPECT_EQ(FH->PresentCount > 0, c.WindowOpened);
         if (!c.WindowOpened) {
-            EXPECT_EQ(h->Messages[0].Title, kProgramTitle);
+            EXPECT_EQ(FH->Messages[0].Title, kProgramTitle);
         }
-        std::filesystem::remove_all(game / "Tessark.qdb");
+        std::filesystem::remove_all(FGame / "Tessark.qdb");
     }
     // The missing run-time package's message says where to name it.
     EXPECT_TRUE(Contains(RuntimePackageMissingMessage(), registry));
@@ -662,11 +662,11 @@ TEST_F(GameMainTest, RunTimePackageFromTheRegistryLetsAGameThatNeedsItStart) {
     std::filesystem::create_directories(std::filesystem::path(key).parent_path());
     std::ofstream(key) << "[Veltrane]\nRuntimePackagePath=" << package.Path() << "\n";
     TProgramOptions options;
-    options.GameDir = game.Path();
+    options.GameDir = FGame.Path();
     options.Arguments = {"TestPlay", "ShowTitle", "Window"};
-    h->At(500, [&] { h->RequestClose(); });
+    FH->At(500, [&] { FH->RequestClose(); });
     EXPECT_EQ(RunProgram("/usr/bin/tessark", options), 0);
-    EXPECT_TRUE(h->Messages.empty());
+    EXPECT_TRUE(FH->Messages.empty());
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ std::unique_ptr<TQorSound> Sound(const std::string& name, int32_t volume = 100, 
 
 class SystemStateTest : public ::testing::Test {
   protected:
-    TGameEnvironment env;
-    TCantivaRecorder& rec = *env.Recorder;
-    TQorSystem& db = *DbSystem;
+    TGameEnvironment FEnv;
+    TCantivaRecorder& FRec = *FEnv.Recorder;
+    TQorSystem& FDb = *DbSystem;
 };
 
 // A system record of a fresh game, chunk by chunk: the scene byte, both
@@ -108,13 +108,13 @@ std::map<int32_t, TByteVec> Chunks(const TByteVec& bytes) {
 // its own form, and nowhere else; a record loaded from it writes the same.
 TEST_F(SystemStateTest, EveryFieldHasItsChunk) {
     using TChange = std::map<int32_t, TByteVec>;
-    struct Case {
-        const char* what;
-        std::function<void(TQorgSystem&)> set;
-        TChange chunks;
+    struct TCase {
+        const char* What;
+        std::function<void(TQorgSystem&)> Set;
+        TChange Chunks;
     };
     const TByteVec nameX = Bytes({1, 1, 'X', 0});
-    std::vector<Case> cases = {
+    std::vector<TCase> cases = {
         {"scene", [](TQorgSystem& s) { s.Scene = 6; }, {{1, Bytes({6})}}},
         {"frames", [](TQorgSystem& s) { s.FrameCount = 300; }, {{11, Bytes({0x82, 0x2C})}}},
         {"graphic name",
@@ -188,17 +188,17 @@ TEST_F(SystemStateTest, EveryFieldHasItsChunk) {
 
     // Loading rebuilds the graphic and the face, so their files must be there.
     const std::string picture = PngBytes(Picture(192, 192, [](int32_t, int32_t) { return 1; }));
-    env.Game.Write("System/Skin.png", picture);
-    env.Game.Write("FaceSet/Hero.png", picture);
+    FEnv.Game.Write("System/Skin.png", picture);
+    FEnv.Game.Write("FaceSet/Hero.png", picture);
     TQorgSystem cleared;
     const std::map<int32_t, TByteVec> start = Chunks(SavedBytes(cleared));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.what << " " << c.chunks.begin()->first);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.What << " " << c.Chunks.begin()->first);
         TQorgSystem sys;
-        c.set(sys);
+        c.Set(sys);
         const TByteVec saved = SavedBytes(sys);
         std::map<int32_t, TByteVec> want = start;
-        for (const auto& [id, payload] : c.chunks) want[id] = payload;
+        for (const auto& [id, payload] : c.Chunks) want[id] = payload;
         EXPECT_EQ(Chunks(saved), want);
         TQorgSystem loaded;
         LoadBytes(loaded, saved);
@@ -207,9 +207,9 @@ TEST_F(SystemStateTest, EveryFieldHasItsChunk) {
 }
 
 TEST_F(SystemStateTest, EveryFieldSurvivesSaveAndLoad) {
-    env.Game.Write("FaceSet/Hero.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
-                       return static_cast<uint8_t>(1 + (y / 48) * 4 + x / 48);
-                   })));
+    FEnv.Game.Write("FaceSet/Hero.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
+                        return static_cast<uint8_t>(1 + (y / 48) * 4 + x / 48);
+                    })));
     TQorgSystem a;
     a.Scene = 6;
     a.FrameCount = 123456;
@@ -303,12 +303,12 @@ TEST_F(SystemStateTest, NumbersBeyondTheCapAreIgnored) {
 
 // A save whose counts disagree with the blocks stored after them.
 TEST_F(SystemStateTest, CountsAreCutToWhatTheBlocksHold) {
-    struct Case {
-        const char* what;
-        TByteVec bytes;
-        int32_t switches, variables;
+    struct TCase {
+        const char* What;
+        TByteVec Bytes;
+        int32_t Switches, Variables;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"counts above the blocks",
          Bytes({31, 2, 0x87, 0x68, 32, 3, 1, 0, 1, 33, 1, 9, 34, 4, 5, 0, 0, 0, 0}), 3, 1},
         {"counts below the blocks",
@@ -320,21 +320,21 @@ TEST_F(SystemStateTest, CountsAreCutToWhatTheBlocksHold) {
         {"a partial variable", Bytes({33, 1, 2, 34, 6, 1, 0, 0, 0, 2, 0, 0}), 0, 1},
         {"counts without blocks", Bytes({31, 1, 50, 33, 1, 50, 0}), 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
         TQorgSystem sys;
-        LoadBytes(sys, c.bytes);
-        EXPECT_EQ(sys.SwitchCount, c.switches);
-        EXPECT_EQ(sys.Switches.size(), static_cast<size_t>(c.switches));
-        EXPECT_EQ(sys.VariableCount, c.variables);
-        EXPECT_EQ(sys.Variables.size(), static_cast<size_t>(c.variables) * 4);
+        LoadBytes(sys, c.Bytes);
+        EXPECT_EQ(sys.SwitchCount, c.Switches);
+        EXPECT_EQ(sys.Switches.size(), static_cast<size_t>(c.Switches));
+        EXPECT_EQ(sys.VariableCount, c.Variables);
+        EXPECT_EQ(sys.Variables.size(), static_cast<size_t>(c.Variables) * 4);
         // What is kept reads back, and saving writes no more than is held.
         TQorgSystem again;
         LoadBytes(again, SavedBytes(sys));
         EXPECT_EQ(SavedBytes(again), SavedBytes(sys));
     }
     TQorgSystem sys;
-    LoadBytes(sys, cases[0].bytes);
+    LoadBytes(sys, cases[0].Bytes);
     EXPECT_EQ(sys.GetSwitch(3), 1);
     EXPECT_EQ(sys.GetSwitch(4), 0);
     EXPECT_EQ(sys.GetVariable(1), 5);
@@ -343,16 +343,16 @@ TEST_F(SystemStateTest, CountsAreCutToWhatTheBlocksHold) {
 // The music matrix: playback restarts only when forced, after a stop, or
 // for a name that differs byte for byte; the settings go every time.
 TEST_F(SystemStateTest, PlayMusicRestartsOnlyWhenNeeded) {
-    struct Case {
-        const char* what;
-        std::string current;
-        bool stopped;
-        std::shared_ptr<TQorMusic> request;
-        bool force;
-        std::string calls;
+    struct TCase {
+        const char* What;
+        std::string Current;
+        bool Stopped;
+        std::shared_ptr<TQorMusic> Request;
+        bool Force;
+        std::string Calls;
     };
     const std::string settings = "SetMusicVolume(70); SetMusicSpeed(90); SetMusicPanpot(20)";
-    const Case cases[] = {
+    const TCase cases[] = {
         {"same name", "Town", false, Music("Town", 300, 70, 90, 20), false, settings},
         {"same name forced", "Town", false, Music("Town", 300, 70, 90, 20), true,
          "PlayMusic(Town); FadeInMusic(300); " + settings},
@@ -366,15 +366,15 @@ TEST_F(SystemStateTest, PlayMusicRestartsOnlyWhenNeeded) {
          "StopMusic(); " + settings},
         {"silence again", "(OFF)", false, Music("(OFF)", 300, 70, 90, 20), false, settings},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
         TQorgSystem sys;
-        sys.CurrentMusic.FileName = c.current;
-        sys.MusicStopped = c.stopped;
-        rec.Clear();
-        sys.PlayMusic(*c.request, c.force);
-        EXPECT_EQ(rec.Joined(), c.calls);
-        EXPECT_TRUE(sys.CurrentMusic.Equals(*c.request));
+        sys.CurrentMusic.FileName = c.Current;
+        sys.MusicStopped = c.Stopped;
+        FRec.Clear();
+        sys.PlayMusic(*c.Request, c.Force);
+        EXPECT_EQ(FRec.Joined(), c.Calls);
+        EXPECT_TRUE(sys.CurrentMusic.Equals(*c.Request));
         EXPECT_FALSE(sys.MusicStopped);
     }
 }
@@ -382,20 +382,20 @@ TEST_F(SystemStateTest, PlayMusicRestartsOnlyWhenNeeded) {
 TEST_F(SystemStateTest, FadeOutAndStopMarkTheMusicStopped) {
     TQorgSystem sys;
     sys.PlayMusic(*Music("Town"), false);
-    rec.Clear();
+    FRec.Clear();
     sys.FadeOutMusic(800);
     sys.FadeOutMusic(400);  // already stopped: nothing
-    EXPECT_EQ(rec.Joined(), "FadeOutMusic(800)");
+    EXPECT_EQ(FRec.Joined(), "FadeOutMusic(800)");
     EXPECT_TRUE(sys.MusicStopped);
     EXPECT_EQ(sys.CurrentMusic.FileName, "Town");
-    rec.Clear();
+    FRec.Clear();
     sys.StopMusic();
     sys.StopMusic();
-    EXPECT_EQ(rec.Joined(), "StopMusic(); StopMusic()");
+    EXPECT_EQ(FRec.Joined(), "StopMusic(); StopMusic()");
     // The stopped music starts again when asked for.
-    rec.Clear();
+    FRec.Clear();
     sys.PlayMusic(*Music("Town"), false);
-    EXPECT_EQ(rec.Calls.front(), "PlayMusic(Town)");
+    EXPECT_EQ(FRec.Calls.front(), "PlayMusic(Town)");
 }
 
 // The time the library takes to start a piece is not counted as lag.
@@ -414,31 +414,31 @@ TEST_F(SystemStateTest, PlayMusicRestartsTheFrameClock) {
 }
 
 TEST_F(SystemStateTest, MusicAndSoundFilesAreLookedUpInTheirFolders) {
-    env.Game.Write("Music/Theme.wav");  // the MIDI file comes first
-    const std::string mid = env.Game.Write("Music/Theme.mid");
-    const std::string se = env.Game.Write("Sound/Step.wav");
+    FEnv.Game.Write("Music/Theme.wav");  // the MIDI file comes first
+    const std::string mid = FEnv.Game.Write("Music/Theme.mid");
+    const std::string se = FEnv.Game.Write("Sound/Step.wav");
     TQorgSystem sys;
-    rec.Clear();
+    FRec.Clear();
     sys.PlayMusic(*Music("Theme"), false);
     sys.PlaySound(*Sound("Step", 80, 120, 10));
     sys.PlaySound(*Sound("(OFF)"));
     sys.PlaySound(*Sound("Missing"));
-    EXPECT_EQ(rec.Calls[0], "PlayMusic(" + mid + ")");
-    EXPECT_EQ(rec.Calls[5], "PlaySoundEx(" + se + ", 80, 120, 10)");
-    EXPECT_EQ(rec.Calls[6], "PlaySoundEx(Missing, 100, 100, 50)");
-    EXPECT_EQ(rec.Calls.size(), 7u);
+    EXPECT_EQ(FRec.Calls[0], "PlayMusic(" + mid + ")");
+    EXPECT_EQ(FRec.Calls[5], "PlaySoundEx(" + se + ", 80, 120, 10)");
+    EXPECT_EQ(FRec.Calls[6], "PlaySoundEx(Missing, 100, 100, 50)");
+    EXPECT_EQ(FRec.Calls.size(), 7u);
 }
 
 // Every role's setter and getter, against the database's record of the
 // same role: a value equal to the database's never stays as an override.
 TEST_F(SystemStateTest, OverridesAreKeptOnlyWhileTheyDiffer) {
-    struct MusicRole {
-        const char* name;
-        TQorMusic TQorSystem::*db;
-        TQorMusic& (TQorgSystem::*get)();
-        void (TQorgSystem::*set)(const TQorMusic&);
+    struct TMusicRole {
+        const char* Name;
+        TQorMusic TQorSystem::*Db;
+        TQorMusic& (TQorgSystem::*Get)();
+        void (TQorgSystem::*Set)(const TQorMusic&);
     };
-    const MusicRole musics[] = {
+    const TMusicRole musics[] = {
         {"battle", &TQorSystem::BattleMusic, &TQorgSystem::BattleMusic,
          &TQorgSystem::SetBattleMusic},
         {"battle end", &TQorSystem::BattleEndMusic, &TQorgSystem::BattleEndMusic,
@@ -452,33 +452,33 @@ TEST_F(SystemStateTest, OverridesAreKeptOnlyWhileTheyDiffer) {
          &TQorgSystem::SetGameOverMusic},
     };
     TQorgSystem sys;
-    for (const MusicRole& r : musics) {
-        SCOPED_TRACE(r.name);
-        (db.*r.db).Assign(*Music(std::string("Db ") + r.name, 0, 90));
-        EXPECT_EQ(&(sys.*r.get)(), &(db.*r.db));  // the record itself
-        (sys.*r.set)(*Music("Other", 0, 90));
-        EXPECT_EQ((sys.*r.get)().FileName, "Other");
+    for (const TMusicRole& r : musics) {
+        SCOPED_TRACE(r.Name);
+        (FDb.*r.Db).Assign(*Music(std::string("Db ") + r.Name, 0, 90));
+        EXPECT_EQ(&(sys.*r.Get)(), &(FDb.*r.Db));  // the record itself
+        (sys.*r.Set)(*Music("Other", 0, 90));
+        EXPECT_EQ((sys.*r.Get)().FileName, "Other");
         // The database's name with one setting changed is still an override.
-        (sys.*r.set)(*Music(std::string("Db ") + r.name, 0, 91));
-        EXPECT_EQ((sys.*r.get)().Volume, 91);
-        EXPECT_NE(&(sys.*r.get)(), &(db.*r.db));
-        (sys.*r.set)(db.*r.db);
-        EXPECT_EQ(&(sys.*r.get)(), &(db.*r.db));
+        (sys.*r.Set)(*Music(std::string("Db ") + r.Name, 0, 91));
+        EXPECT_EQ((sys.*r.Get)().Volume, 91);
+        EXPECT_NE(&(sys.*r.Get)(), &(FDb.*r.Db));
+        (sys.*r.Set)(FDb.*r.Db);
+        EXPECT_EQ(&(sys.*r.Get)(), &(FDb.*r.Db));
         // A later change of the database reaches the game.
-        (db.*r.db).FileName = "Changed";
-        EXPECT_EQ((sys.*r.get)().FileName, "Changed");
+        (FDb.*r.Db).FileName = "Changed";
+        EXPECT_EQ((sys.*r.Get)().FileName, "Changed");
     }
-    EXPECT_EQ(&sys.TitleMusic(), &db.TitleMusic);
+    EXPECT_EQ(&sys.TitleMusic(), &FDb.TitleMusic);
     sys.TitleMusicOverride.FileName = "Opening";
     EXPECT_EQ(sys.TitleMusic().FileName, "Opening");
 
-    struct SoundRole {
-        const char* name;
-        TQorSound TQorSystem::*db;
-        TQorSound& (TQorgSystem::*get)();
-        void (TQorgSystem::*set)(const TQorSound&);
+    struct TSoundRole {
+        const char* Name;
+        TQorSound TQorSystem::*Db;
+        TQorSound& (TQorgSystem::*Get)();
+        void (TQorgSystem::*Set)(const TQorSound&);
     };
-    const SoundRole sounds[] = {
+    const TSoundRole sounds[] = {
         {"cursor", &TQorSystem::CursorSound, &TQorgSystem::CursorSound,
          &TQorgSystem::SetCursorSound},
         {"decision", &TQorSystem::DecisionSound, &TQorgSystem::DecisionSound,
@@ -504,26 +504,26 @@ TEST_F(SystemStateTest, OverridesAreKeptOnlyWhileTheyDiffer) {
         {"item use", &TQorSystem::ItemUseSound, &TQorgSystem::ItemUseSound,
          &TQorgSystem::SetItemUseSound},
     };
-    for (const SoundRole& r : sounds) {
-        SCOPED_TRACE(r.name);
-        (db.*r.db).Assign(*Sound(std::string("Db ") + r.name));
-        EXPECT_EQ(&(sys.*r.get)(), &(db.*r.db));
-        (sys.*r.set)(*Sound("Other", 60));
-        EXPECT_EQ((sys.*r.get)().Volume, 60);
-        (sys.*r.set)(*Sound(std::string("Db ") + r.name, 100, 100, 51));
-        EXPECT_EQ((sys.*r.get)().Balance, 51);
-        (sys.*r.set)(db.*r.db);
-        EXPECT_EQ(&(sys.*r.get)(), &(db.*r.db));
+    for (const TSoundRole& r : sounds) {
+        SCOPED_TRACE(r.Name);
+        (FDb.*r.Db).Assign(*Sound(std::string("Db ") + r.Name));
+        EXPECT_EQ(&(sys.*r.Get)(), &(FDb.*r.Db));
+        (sys.*r.Set)(*Sound("Other", 60));
+        EXPECT_EQ((sys.*r.Get)().Volume, 60);
+        (sys.*r.Set)(*Sound(std::string("Db ") + r.Name, 100, 100, 51));
+        EXPECT_EQ((sys.*r.Get)().Balance, 51);
+        (sys.*r.Set)(FDb.*r.Db);
+        EXPECT_EQ(&(sys.*r.Get)(), &(FDb.*r.Db));
     }
 
-    struct TransitionRole {
-        const char* name;
-        uint8_t TQorSystem::*db;
-        uint8_t (TQorgSystem::*get)() const;
-        void (TQorgSystem::*set)(uint8_t);
-        uint8_t TQorgSystem::*override;
+    struct TTransitionRole {
+        const char* Name;
+        uint8_t TQorSystem::*Db;
+        uint8_t (TQorgSystem::*Get)() const;
+        void (TQorgSystem::*Set)(uint8_t);
+        uint8_t TQorgSystem::*Override;
     };
-    const TransitionRole transitions[] = {
+    const TTransitionRole transitions[] = {
         {"teleport erase", &TQorSystem::TeleportEraseTransition,
          &TQorgSystem::TeleportEraseTransition, &TQorgSystem::SetTeleportEraseTransition,
          &TQorgSystem::TeleportEraseOverride},
@@ -543,91 +543,91 @@ TEST_F(SystemStateTest, OverridesAreKeptOnlyWhileTheyDiffer) {
          &TQorgSystem::BattleEndShowOverride},
     };
     uint8_t kind = 1;
-    for (const TransitionRole& r : transitions) {
-        SCOPED_TRACE(r.name);
-        db.*r.db = kind;
-        EXPECT_EQ((sys.*r.get)(), kind);
-        (sys.*r.set)(static_cast<uint8_t>(kind + 10));
-        EXPECT_EQ((sys.*r.get)(), kind + 10);
-        (sys.*r.set)(kind);
-        EXPECT_EQ(sys.*r.override, 255);
-        db.*r.db = 19;
-        EXPECT_EQ((sys.*r.get)(), 19);
+    for (const TTransitionRole& r : transitions) {
+        SCOPED_TRACE(r.Name);
+        FDb.*r.Db = kind;
+        EXPECT_EQ((sys.*r.Get)(), kind);
+        (sys.*r.Set)(static_cast<uint8_t>(kind + 10));
+        EXPECT_EQ((sys.*r.Get)(), kind + 10);
+        (sys.*r.Set)(kind);
+        EXPECT_EQ(sys.*r.Override, 255);
+        FDb.*r.Db = 19;
+        EXPECT_EQ((sys.*r.Get)(), 19);
         ++kind;
     }
 }
 
 TEST_F(SystemStateTest, AnOverrideClearedByTheDatabaseValueStaysClearedWhenSaved) {
-    db.BattleMusic.FileName = "Battle1";
+    FDb.BattleMusic.FileName = "Battle1";
     TQorgSystem a;
     TQorMusic copy;
-    copy.Assign(db.BattleMusic);
+    copy.Assign(FDb.BattleMusic);
     a.SetBattleMusic(copy);
     EXPECT_TRUE(a.BattleMusicOverride.FileName.empty());
     TQorgSystem b;
     LoadBytes(b, SavedBytes(a));
     EXPECT_TRUE(b.BattleMusicOverride.FileName.empty());
-    db.BattleMusic.FileName = "Battle2";
+    FDb.BattleMusic.FileName = "Battle2";
     EXPECT_EQ(b.BattleMusic().FileName, "Battle2");
 }
 
 // The library keeps four sounds ready; changing one of them moves its
 // reservation, and a fresh game reserves the four in a fixed order.
 TEST_F(SystemStateTest, SystemSoundReservationsFollowTheirSounds) {
-    const std::string cursor = env.Game.Write("Sound/Cursor1.wav");
-    db.CursorSound.FileName = "Cursor1";
-    db.DecisionSound.FileName = "Decide1";
-    db.CancelSound.FileName = "Cancel1";
-    db.BuzzerSound.FileName = "Buzzer1";
-    rec.Clear();
+    const std::string cursor = FEnv.Game.Write("Sound/Cursor1.wav");
+    FDb.CursorSound.FileName = "Cursor1";
+    FDb.DecisionSound.FileName = "Decide1";
+    FDb.CancelSound.FileName = "Cancel1";
+    FDb.BuzzerSound.FileName = "Buzzer1";
+    FRec.Clear();
     TQorgSystem sys;
-    EXPECT_EQ(rec.Joined(), "ReserveSound(" + cursor +
-                                "); ReserveSound(Decide1); ReserveSound(Cancel1); "
-                                "ReserveSound(Buzzer1)");
-    rec.Clear();
+    EXPECT_EQ(FRec.Joined(), "ReserveSound(" + cursor +
+                                 "); ReserveSound(Decide1); ReserveSound(Cancel1); "
+                                 "ReserveSound(Buzzer1)");
+    FRec.Clear();
     sys.SetCursorSound(*Sound("Cursor2"));
     sys.SetDecisionSound(*Sound("Decide2"));
-    sys.SetCancelSound(db.CancelSound);
+    sys.SetCancelSound(FDb.CancelSound);
     sys.SetBuzzerSound(*Sound("Buzzer2"));
-    sys.SetCursorSound(db.CursorSound);
-    EXPECT_EQ(rec.Joined(), "CancelSound(" + cursor +
-                                "); ReserveSound(Cursor2); "
-                                "CancelSound(Decide1); ReserveSound(Decide2); "
-                                "CancelSound(Cancel1); ReserveSound(Cancel1); "
-                                "CancelSound(Buzzer1); ReserveSound(Buzzer2); "
-                                "CancelSound(Cursor2); ReserveSound(" +
-                                cursor + ")");
+    sys.SetCursorSound(FDb.CursorSound);
+    EXPECT_EQ(FRec.Joined(), "CancelSound(" + cursor +
+                                 "); ReserveSound(Cursor2); "
+                                 "CancelSound(Decide1); ReserveSound(Decide2); "
+                                 "CancelSound(Cancel1); ReserveSound(Cancel1); "
+                                 "CancelSound(Buzzer1); ReserveSound(Buzzer2); "
+                                 "CancelSound(Cursor2); ReserveSound(" +
+                                 cursor + ")");
     // The other sounds are not kept ready.
-    rec.Clear();
+    FRec.Clear();
     sys.SetEscapeSound(*Sound("Run"));
-    EXPECT_EQ(rec.Joined(), "");
-    rec.Clear();
+    EXPECT_EQ(FRec.Joined(), "");
+    FRec.Clear();
     sys.ReserveSystemSounds();
-    EXPECT_EQ(rec.Joined(), "ReserveSound(" + cursor +
-                                "); ReserveSound(Decide2); ReserveSound(Cancel1); "
-                                "ReserveSound(Buzzer2)");
+    EXPECT_EQ(FRec.Joined(), "ReserveSound(" + cursor +
+                                 "); ReserveSound(Decide2); ReserveSound(Cancel1); "
+                                 "ReserveSound(Buzzer2)");
     // Loading reserves the database's sounds (the clearing step), not the
     // loaded overrides.
     const TByteVec saved = SavedBytes(sys);
-    rec.Clear();
+    FRec.Clear();
     TQorgSystem loaded;
-    rec.Clear();
+    FRec.Clear();
     LoadBytes(loaded, saved);
     EXPECT_EQ(loaded.BuzzerSound().FileName, "Buzzer2");
-    EXPECT_EQ(rec.Joined(), "ReserveSound(" + cursor +
-                                "); ReserveSound(Decide1); ReserveSound(Cancel1); "
-                                "ReserveSound(Buzzer1)");
+    EXPECT_EQ(FRec.Joined(), "ReserveSound(" + cursor +
+                                 "); ReserveSound(Decide1); ReserveSound(Cancel1); "
+                                 "ReserveSound(Buzzer1)");
 }
 
 TEST_F(SystemStateTest, SystemGraphicOverride) {
     const auto skin = [](uint8_t index) {
         return PngBytes(Picture(160, 80, [index](int32_t, int32_t) { return index; }));
     };
-    env.Game.Write("System/Blue.png", skin(1));
-    env.Game.Write("System/Red.png", skin(2));
-    db.SystemGraphic = "Blue";
-    db.SystemGraphicOption = 0;
-    db.SystemGraphicFont = 0;
+    FEnv.Game.Write("System/Blue.png", skin(1));
+    FEnv.Game.Write("System/Red.png", skin(2));
+    FDb.SystemGraphic = "Blue";
+    FDb.SystemGraphicOption = 0;
+    FDb.SystemGraphicFont = 0;
     TQorgSystem sys;
     EXPECT_EQ(sys.SystemGraphic.Skin.ScanLine(0)[0], 1);
 
@@ -653,36 +653,36 @@ TEST_F(SystemStateTest, SystemGraphicOverride) {
     EXPECT_EQ(sys.SystemGraphic.Skin.ScanLine(0)[0], 1);
 
     EXPECT_THROW(sys.ChangeSystemGraphic("Missing", 0, 0), EFOpenError);
-    db.SystemGraphic = "Missing";
+    FDb.SystemGraphic = "Missing";
     EXPECT_THROW(sys.Clear(), EFOpenError);
 }
 
 TEST_F(SystemStateTest, FaceCells) {
     // Cell c holds 1 + c on its left half and 101 + c on its right half.
-    env.Game.Write("FaceSet/Faces.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
-                       const int cell = (y / 48) * 4 + x / 48;
-                       return static_cast<uint8_t>((x % 48 < 24 ? 1 : 101) + cell);
-                   })));
-    struct Case {
-        int32_t index;
-        bool mirrored;
-        uint8_t left, right;  // pixels (0, 0) and (47, 47) of the face sheet
+    FEnv.Game.Write("FaceSet/Faces.png", PngBytes(Picture(192, 192, [](int32_t x, int32_t y) {
+                        const int cell = (y / 48) * 4 + x / 48;
+                        return static_cast<uint8_t>((x % 48 < 24 ? 1 : 101) + cell);
+                    })));
+    struct TCase {
+        int32_t Index;
+        bool Mirrored;
+        uint8_t Left, Right;  // pixels (0, 0) and (47, 47) of the face sheet
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {0, false, 1, 101}, {5, false, 6, 106},        {15, false, 16, 116},
         {5, true, 106, 6},  {16, false, 0, 0},         {-1, false, 0, 0},
         {-4, false, 0, 0},  {2147483647, false, 0, 0}, {-2147483647 - 1, false, 0, 0},
     };
     TQorgSystem sys;
     sys.FaceName = "Faces";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.index);
-        sys.FaceIndex = c.index;
-        sys.FaceMirrored = c.mirrored;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Index);
+        sys.FaceIndex = c.Index;
+        sys.FaceMirrored = c.Mirrored;
         sys.RefreshFace();
         EXPECT_EQ(sys.FaceSheet.Width(), 48);
-        EXPECT_EQ(sys.FaceSheet.ScanLine(0)[0], c.left);
-        EXPECT_EQ(sys.FaceSheet.ScanLine(47)[47], c.right);
+        EXPECT_EQ(sys.FaceSheet.ScanLine(0)[0], c.Left);
+        EXPECT_EQ(sys.FaceSheet.ScanLine(47)[47], c.Right);
     }
     sys.FaceIndex = 0;
     sys.RefreshFace();

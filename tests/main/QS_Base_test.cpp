@@ -23,13 +23,13 @@
 
 namespace {
 
-constexpr int W = 320;
-constexpr int H = 240;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
 
 using TPixels = std::vector<uint16_t>;
 
 uint16_t At(const TPixels& p, int x, int y) {
-    return p[static_cast<size_t>(y) * W + x];
+    return p[static_cast<size_t>(y) * kWidth + x];
 }
 
 // Boards whose pixels tell where they came from: bit 15 is set on the
@@ -44,23 +44,23 @@ uint16_t Code(int board, TAxis axis, int x, int y) {
 }
 
 void FillCoded(TGlimraBoard& b, int board, TAxis axis) {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) b.ScanLine(y)[x] = Code(board, axis, x, y);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) b.ScanLine(y)[x] = Code(board, axis, x, y);
 }
 
 void FillColor(TGlimraBoard& b, uint16_t color) {
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) b.ScanLine(y)[x] = color;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) b.ScanLine(y)[x] = color;
 }
 
 // A scene that shows one fixed picture and notes the brightness of the
 // screen board every time it is drawn.
 class TTestScene : public TQorScene {
   public:
-    TTestScene() { Picture.SetSize(W, H); }
+    TTestScene() { Picture.SetSize(kWidth, kHeight); }
     void Draw() override {
         Brightness.push_back(ScreenBoard().Brightness);
-        ScreenBoard().CopyFrom(0, 0, Picture, Rect(0, 0, W, H));
+        ScreenBoard().CopyFrom(0, 0, Picture, Rect(0, 0, kWidth, kHeight));
     }
     TGlimraBoard Picture;
     std::vector<int32_t> Brightness;
@@ -68,86 +68,89 @@ class TTestScene : public TQorScene {
 
 class SceneBaseTest : public ::testing::Test {
   protected:
-    SceneBaseTest() : platform(UseHeadlessPlatform()) {
-        draw = std::make_unique<TGlimraDraw>();
-        draw->SetFrameRate(60);
-        draw->SetMaxLag(20);
-        draw->SetScreenZoom(false);
-        draw->SetScreenMode(smWindow);
-        MainDraw = draw.get();
-        draw->Initialize();
-        input = std::make_unique<TMultiInput>();
-        MainInput = input.get();
-        draw->ProcessMessages();  // the window's first paint
-        draw->ResetTiming();
-        platform.OnPresent = [this](const THeadlessFrame&) {
-            presented.push_back(Pixels(ScreenBoard()));
-            seeds.push_back(RandSeed);
+    SceneBaseTest() : FPlatform(UseHeadlessPlatform()) {
+        FDraw = std::make_unique<TGlimraDraw>();
+        FDraw->SetFrameRate(60);
+        FDraw->SetMaxLag(20);
+        FDraw->SetScreenZoom(false);
+        FDraw->SetScreenMode(smWindow);
+        MainDraw = FDraw.get();
+        FDraw->Initialize();
+        FInput = std::make_unique<TMultiInput>();
+        MainInput = FInput.get();
+        FDraw->ProcessMessages();  // the window's first paint
+        FDraw->ResetTiming();
+        FPlatform.OnPresent = [this](const THeadlessFrame&) {
+            FPresented.push_back(Pixels(ScreenBoard()));
+            FSeeds.push_back(RandSeed);
         };
     }
     ~SceneBaseTest() override {
-        platform.OnPresent = nullptr;
+        FPlatform.OnPresent = nullptr;
         MainInput = nullptr;
-        input.reset();
+        FInput.reset();
         MainDraw = nullptr;
-        draw.reset();
+        FDraw.reset();
         SetPlatform(nullptr);
         HeroScreenPositionHook = nullptr;
     }
 
     // Frames waited since the clock was last reset: the schedule moves on
     // by one slot a frame and by whole seconds.
-    int64_t Ticks() const { return draw->BaseTime / 1000 * draw->FrameRate() + draw->FrameIndex; }
+    int64_t Ticks() const {
+        return FDraw->BaseTime / 1000 * FDraw->FrameRate() + FDraw->FrameIndex;
+    }
 
     // Keeps the display 15 frames behind from the next frame wait on (each
     // wait moves the virtual clock by its 1 ms sleep), counting the waits.
     void KeepLagging() {
-        platform.After(1, [this] {
-            draw->BaseTime =
-                draw->Elapsed() - std::llround((draw->FrameIndex + 15) * draw->MsPerFrame);
-            ++lagWaits;
-            if (lagging) KeepLagging();
+        FPlatform.After(1, [this] {
+            FDraw->BaseTime =
+                FDraw->Elapsed() - std::llround((FDraw->FrameIndex + 15) * FDraw->MsPerFrame);
+            ++FLagWaits;
+            if (FLagging) KeepLagging();
         });
     }
     void StartLagging() {
-        lagging = true;
-        draw->BaseTime = draw->Elapsed() - std::llround((draw->FrameIndex + 15) * draw->MsPerFrame);
+        FLagging = true;
+        FDraw->BaseTime =
+            FDraw->Elapsed() - std::llround((FDraw->FrameIndex + 15) * FDraw->MsPerFrame);
         KeepLagging();
     }
 
     // A transition from a before-board to an after-board, both coded.
     void RunCoded(bool show, int kind, TAxis axis, int afterBoard = kAfter) {
-        FillCoded(scene.BeforeBoard, kBefore, axis);
-        FillCoded(scene.AfterBoard, afterBoard, axis);
-        ScreenBoard().CopyFrom(0, 0, scene.BeforeBoard, Rect(0, 0, W, H));
-        presented.clear();
-        seeds.clear();
-        scene.RunTransition(show, kind);
+        FillCoded(FScene.BeforeBoard, kBefore, axis);
+        FillCoded(FScene.AfterBoard, afterBoard, axis);
+        ScreenBoard().CopyFrom(0, 0, FScene.BeforeBoard, Rect(0, 0, kWidth, kHeight));
+        FPresented.clear();
+        FSeeds.clear();
+        FScene.RunTransition(show, kind);
     }
 
-    THeadlessPlatform& platform;
-    std::unique_ptr<TGlimraDraw> draw;
-    std::unique_ptr<TMultiInput> input;
-    TTestScene scene;
-    std::vector<TPixels> presented;
-    std::vector<uint32_t> seeds;
-    bool lagging = false;
-    int lagWaits = 0;
+    THeadlessPlatform& FPlatform;
+    std::unique_ptr<TGlimraDraw> FDraw;
+    std::unique_ptr<TMultiInput> FInput;
+    TTestScene FScene;
+    std::vector<TPixels> FPresented;
+    std::vector<uint32_t> FSeeds;
+    bool FLagging = false;
+    int FLagWaits = 0;
 };
 
 TEST_F(SceneBaseTest, FadeSequences) {
-    struct Case {
-        bool in;
-        int32_t start;
-        double step;
-        std::vector<int32_t> values;  // brightness at every frame's drawing
+    struct TCase {
+        bool In;
+        int32_t Start;
+        double Step;
+        std::vector<int32_t> Values;  // brightness at every frame's drawing
     };
     std::vector<int32_t> by3;
     for (int v = 3; v <= 99; v += 3) by3.push_back(v);
     by3.push_back(100);
     std::vector<int32_t> by1;
     for (int v = 1; v <= 100; ++v) by1.push_back(v);
-    const Case cases[] = {
+    const TCase cases[] = {
         {true, 0, 20, {20, 40, 60, 80, 100}},
         {true, 0, 3, by3},
         {true, 0, 1, by1},
@@ -160,130 +163,130 @@ TEST_F(SceneBaseTest, FadeSequences) {
         {false, 7, 2, {5, 3, 1, 0}},
         {false, 0, 3, {}},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << (c.in ? "in" : "out") << " from " << c.start << " by " << c.step);
-        ScreenBoard().Brightness = c.start;
-        scene.Brightness.clear();
-        presented.clear();
+                     << (c.In ? "in" : "out") << " from " << c.Start << " by " << c.Step);
+        ScreenBoard().Brightness = c.Start;
+        FScene.Brightness.clear();
+        FPresented.clear();
         const int64_t t0 = Ticks();
-        if (c.in) {
-            scene.FadeIn(c.step);
+        if (c.In) {
+            FScene.FadeIn(c.Step);
         } else {
-            scene.FadeOut(c.step);
+            FScene.FadeOut(c.Step);
         }
-        std::vector<int32_t> want = c.values;
-        want.push_back(want.empty() ? c.start : want.back());  // the closing draw
-        EXPECT_EQ(scene.Brightness, want);
-        EXPECT_EQ(Ticks() - t0, static_cast<int64_t>(c.values.size()));
-        EXPECT_EQ(presented.size(), c.values.size() + 1);
+        std::vector<int32_t> want = c.Values;
+        want.push_back(want.empty() ? c.Start : want.back());  // the closing draw
+        EXPECT_EQ(FScene.Brightness, want);
+        EXPECT_EQ(Ticks() - t0, static_cast<int64_t>(c.Values.size()));
+        EXPECT_EQ(FPresented.size(), c.Values.size() + 1);
     }
 }
 
 TEST_F(SceneBaseTest, CrossFadeWeights) {
-    struct Case {
-        int br, bg, bb, ar, ag, ab;  // 5-6-5 channels before and after
+    struct TCase {
+        int Br, Bg, Bb, Ar, Ag, Ab;  // 5-6-5 channels before and after
     };
-    const Case cases[] = {{31, 63, 31, 0, 0, 0}, {0, 0, 0, 31, 63, 31}, {10, 40, 3, 25, 7, 30}};
-    for (const Case& c : cases) {
-        FillColor(scene.BeforeBoard, PackColor565(c.br, c.bg, c.bb));
-        FillColor(scene.AfterBoard, PackColor565(c.ar, c.ag, c.ab));
-        presented.clear();
+    const TCase cases[] = {{31, 63, 31, 0, 0, 0}, {0, 0, 0, 31, 63, 31}, {10, 40, 3, 25, 7, 30}};
+    for (const TCase& c : cases) {
+        FillColor(FScene.BeforeBoard, PackColor565(c.Br, c.Bg, c.Bb));
+        FillColor(FScene.AfterBoard, PackColor565(c.Ar, c.Ag, c.Ab));
+        FPresented.clear();
         const int64_t t0 = Ticks();
-        scene.CrossFade();
+        FScene.CrossFade();
         EXPECT_EQ(Ticks() - t0, 41);
-        ASSERT_EQ(presented.size(), 41u);
+        ASSERT_EQ(FPresented.size(), 41u);
         for (int i = 0; i <= 40; ++i) {
             const int w = 256 - static_cast<int>(std::trunc(i * 6.4));
             const auto mix = [w](int b, int a) { return (b * w + a * (257 - w)) / 256; };
-            const uint16_t want = PackColor565(mix(c.br, c.ar), mix(c.bg, c.ag), mix(c.bb, c.ab));
-            ASSERT_EQ(At(presented[i], 0, 0), want) << "frame " << i;
-            ASSERT_EQ(At(presented[i], 319, 239), want) << "frame " << i;
+            const uint16_t want = PackColor565(mix(c.Br, c.Ar), mix(c.Bg, c.Ag), mix(c.Bb, c.Ab));
+            ASSERT_EQ(At(FPresented[i], 0, 0), want) << "frame " << i;
+            ASSERT_EQ(At(FPresented[i], 319, 239), want) << "frame " << i;
         }
-        EXPECT_EQ(At(presented[0], 5, 5), PackColor565(c.br, c.bg, c.bb));
-        EXPECT_EQ(At(presented[40], 5, 5), PackColor565(c.ar, c.ag, c.ab));
+        EXPECT_EQ(At(FPresented[0], 5, 5), PackColor565(c.Br, c.Bg, c.Bb));
+        EXPECT_EQ(At(FPresented[40], 5, 5), PackColor565(c.Ar, c.Ag, c.Ab));
     }
 }
 
 TEST_F(SceneBaseTest, FlashScreenIsTwoWhiteFlashes) {
     const int64_t t0 = Ticks();
-    scene.FlashScreen();
+    FScene.FlashScreen();
     std::vector<int32_t> want;
     for (int flash = 0; flash < 2; ++flash)
         for (int v = 200; v >= 110; v -= 10) want.push_back(v);
     want.push_back(100);
-    EXPECT_EQ(scene.Brightness, want);
+    EXPECT_EQ(FScene.Brightness, want);
     EXPECT_EQ(Ticks() - t0, 20);
     EXPECT_EQ(ScreenBoard().Brightness, 100);
 }
 
 TEST_F(SceneBaseTest, ShowAndEraseScreen) {
-    FillCoded(scene.Picture, kAfter, axY);
-    FillCoded(*draw->Board, kBefore, axY);
+    FillCoded(FScene.Picture, kAfter, axY);
+    FillCoded(*FDraw->Board, kBefore, axY);
 
     // A fade after a faded erase brightens 3 a frame, drawing each frame.
     ScreenBoard().Brightness = 100;
     int64_t t0 = Ticks();
-    scene.EraseScreen(trFade);
+    FScene.EraseScreen(trFade);
     EXPECT_EQ(Ticks() - t0, 34);
     EXPECT_EQ(ScreenBoard().Brightness, 0);
-    scene.Brightness.clear();
+    FScene.Brightness.clear();
     t0 = Ticks();
-    scene.ShowScreen(trFade);
+    FScene.ShowScreen(trFade);
     EXPECT_EQ(Ticks() - t0, 34);
-    ASSERT_GE(scene.Brightness.size(), 36u);
-    EXPECT_EQ(scene.Brightness[0], 0);  // the picture of the new scene, taken once
-    EXPECT_EQ(scene.Brightness[1], 3);
-    EXPECT_EQ(scene.Brightness.back(), 100);
+    ASSERT_GE(FScene.Brightness.size(), 36u);
+    EXPECT_EQ(FScene.Brightness[0], 0);  // the picture of the new scene, taken once
+    EXPECT_EQ(FScene.Brightness[1], 3);
+    EXPECT_EQ(FScene.Brightness.back(), 100);
 
     // At full brightness the fade is a cross-fade from the old picture.
-    FillCoded(*draw->Board, kBefore, axY);
-    presented.clear();
+    FillCoded(*FDraw->Board, kBefore, axY);
+    FPresented.clear();
     t0 = Ticks();
-    scene.ShowScreen(trFade);
+    FScene.ShowScreen(trFade);
     EXPECT_EQ(Ticks() - t0, 41);
-    ASSERT_EQ(presented.size(), 41u);
-    EXPECT_EQ(presented[0], Pixels(scene.BeforeBoard));
-    EXPECT_EQ(presented[40], Pixels(scene.Picture));
-    EXPECT_EQ(Pixels(scene.BeforeBoard), [] {
+    ASSERT_EQ(FPresented.size(), 41u);
+    EXPECT_EQ(FPresented[0], Pixels(FScene.BeforeBoard));
+    EXPECT_EQ(FPresented[40], Pixels(FScene.Picture));
+    EXPECT_EQ(Pixels(FScene.BeforeBoard), [] {
         TGlimraBoard b;
-        b.SetSize(W, H);
+        b.SetSize(kWidth, kHeight);
         FillCoded(b, kBefore, axY);
         return Pixels(b);
     }());
-    EXPECT_EQ(Pixels(scene.AfterBoard), Pixels(scene.Picture));
+    EXPECT_EQ(Pixels(FScene.AfterBoard), Pixels(FScene.Picture));
 
     // The instant kind presents the new picture at once, without a frame;
     // it lights a dark screen.
-    FillCoded(*draw->Board, kBefore, axY);
+    FillCoded(*FDraw->Board, kBefore, axY);
     ScreenBoard().Brightness = 0;
-    presented.clear();
+    FPresented.clear();
     t0 = Ticks();
-    scene.ShowScreen(trInstant);
+    FScene.ShowScreen(trInstant);
     EXPECT_EQ(Ticks() - t0, 0);
-    ASSERT_EQ(presented.size(), 1u);
-    EXPECT_EQ(presented[0], Pixels(scene.Picture));
+    ASSERT_EQ(FPresented.size(), 1u);
+    EXPECT_EQ(FPresented[0], Pixels(FScene.Picture));
     EXPECT_EQ(ScreenBoard().Brightness, 100);
 
     // No transition: the unchanged picture for 41 frames, then dark.
     for (int kind : {20, 21, 255, -1}) {
         SCOPED_TRACE(kind);
         ScreenBoard().Brightness = 100;
-        presented.clear();
+        FPresented.clear();
         t0 = Ticks();
-        scene.EraseScreen(kind);
+        FScene.EraseScreen(kind);
         EXPECT_EQ(Ticks() - t0, 41);
-        ASSERT_EQ(presented.size(), 41u);
-        EXPECT_EQ(presented[40], Pixels(scene.Picture));
+        ASSERT_EQ(FPresented.size(), 41u);
+        EXPECT_EQ(FPresented[40], Pixels(FScene.Picture));
         EXPECT_EQ(ScreenBoard().Brightness, 0);
         // Erasing leaves the screen board black but does not present it.
-        EXPECT_EQ(Pixels(scene.AfterBoard), TPixels(W * H, 0));
+        EXPECT_EQ(Pixels(FScene.AfterBoard), TPixels(kWidth * kHeight, 0));
     }
     // Any other kind brightens the screen before it shows.
     ScreenBoard().Brightness = 0;
-    scene.ShowScreen(trBlinds);
+    FScene.ShowScreen(trBlinds);
     EXPECT_EQ(ScreenBoard().Brightness, 100);
-    EXPECT_EQ(Pixels(ScreenBoard()), Pixels(scene.Picture));
+    EXPECT_EQ(Pixels(ScreenBoard()), Pixels(FScene.Picture));
 }
 
 // The step-by-step kinds copy parts of the after-board in place; after
@@ -291,11 +294,11 @@ TEST_F(SceneBaseTest, ShowAndEraseScreen) {
 // reached by then.
 TEST_F(SceneBaseTest, StepTransitionsUncoverTheirParts) {
     using TCovered = std::function<bool(bool show, int i, int x, int y)>;
-    struct Case {
-        int kind;
-        TCovered covered;
+    struct TCase {
+        int Kind;
+        TCovered Covered;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {trBlinds,
          [](bool show, int i, int, int y) {
              const int row = y % 8, filled = i / 5 + 1;  // rows of each band done
@@ -318,21 +321,21 @@ TEST_F(SceneBaseTest, StepTransitionsUncoverTheirParts) {
              return x >= 160 - 4 * i && x < 160 + 4 * i && y >= 120 - 3 * i && y < 120 + 3 * i;
          }},
     };
-    for (const Case& c : cases) {
+    for (const TCase& c : cases) {
         for (bool show : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "kind " << c.kind << (show ? " show" : " erase"));
-            RunCoded(show, c.kind, axY);
-            ASSERT_EQ(presented.size(), 41u);
+            SCOPED_TRACE(testing::Message() << "kind " << c.Kind << (show ? " show" : " erase"));
+            RunCoded(show, c.Kind, axY);
+            ASSERT_EQ(FPresented.size(), 41u);
             for (int i = 0; i <= 40; ++i) {
                 int wrong = 0;
-                for (int y = 0; y < H; ++y)
-                    for (int x = 0; x < W; ++x) {
-                        const int from = c.covered(show, i, x, y) ? kAfter : kBefore;
-                        if (At(presented[i], x, y) != Code(from, axY, x, y)) ++wrong;
+                for (int y = 0; y < kHeight; ++y)
+                    for (int x = 0; x < kWidth; ++x) {
+                        const int from = c.Covered(show, i, x, y) ? kAfter : kBefore;
+                        if (At(FPresented[i], x, y) != Code(from, axY, x, y)) ++wrong;
                     }
                 ASSERT_EQ(wrong, 0) << "frame " << i;
             }
-            EXPECT_EQ(presented[40], Pixels(scene.AfterBoard));
+            EXPECT_EQ(FPresented[40], Pixels(FScene.AfterBoard));
         }
     }
 }
@@ -374,23 +377,23 @@ TEST_F(SceneBaseTest, DissolveDraws) {
             RandSeed = 12345;
             RunCoded(show, kind, axY);
             EXPECT_EQ(RandSeed, seedAfter);
-            ASSERT_EQ(presented.size(), 41u);
+            ASSERT_EQ(FPresented.size(), 41u);
             std::vector<int> seen;
-            TPixels previous = Pixels(scene.BeforeBoard);
+            TPixels previous = Pixels(FScene.BeforeBoard);
             for (int i = 0; i <= 40; ++i) {
-                std::vector<int> cells = cellsOfFrame(previous, presented[i]);
+                std::vector<int> cells = cellsOfFrame(previous, FPresented[i]);
                 std::vector<int> want;
                 if (i < 40) want.assign(order.begin() + 120 * i, order.begin() + 120 * (i + 1));
                 std::sort(want.begin(), want.end());
                 ASSERT_EQ(cells, want) << "frame " << i;
                 seen.insert(seen.end(), cells.begin(), cells.end());
-                previous = presented[i];
+                previous = FPresented[i];
             }
             EXPECT_EQ(std::set<int>(seen.begin(), seen.end()).size(), 4800u);
-            EXPECT_EQ(presented[40], Pixels(scene.AfterBoard));
+            EXPECT_EQ(FPresented[40], Pixels(FScene.AfterBoard));
             if (kind != trDissolve) {
                 // The first frame's cells lie in the first (or last) 2400.
-                for (int c : cellsOfFrame(Pixels(scene.BeforeBoard), presented[0]))
+                for (int c : cellsOfFrame(Pixels(FScene.BeforeBoard), FPresented[0]))
                     EXPECT_TRUE(kind == trDissolveDown ? c < 2400 : c >= 2400) << c;
             }
         }
@@ -399,8 +402,8 @@ TEST_F(SceneBaseTest, DissolveDraws) {
 
 // Where each screen pixel of frame i of a composed kind comes from.
 struct TPick {
-    int board;
-    int x, y;
+    int Board;
+    int X, Y;
 };
 
 TPick Scroll(int kind, int i, int x, int y) {
@@ -472,17 +475,17 @@ TEST_F(SceneBaseTest, ComposedTransitionGeometry) {
                                                 << (axis == axX ? " x" : " y"));
                 RandSeed = 777;
                 RunCoded(show, kind, axis);
-                ASSERT_EQ(presented.size(), 41u);
+                ASSERT_EQ(FPresented.size(), 41u);
                 for (int i : frames) {
                     // The mosaic's grid offset: one draw per frame.
                     const int n = show ? 41 - i : i + 1;
                     const int p =
-                        kind == trMosaic ? PeekRandom(i == 0 ? 777 : seeds[i - 1], n) + n / 2 : 0;
+                        kind == trMosaic ? PeekRandom(i == 0 ? 777 : FSeeds[i - 1], n) + n / 2 : 0;
                     int wrong = 0;
-                    for (int y = 0; y < H; ++y) {
+                    for (int y = 0; y < kHeight; ++y) {
                         const int a = show ? 41 - i : i + 1;
                         const int e = static_cast<int>(std::trunc(Sin256(16 * a + 8 * y) * 2 * a));
-                        for (int x = 0; x < W; ++x) {
+                        for (int x = 0; x < kWidth; ++x) {
                             TPick pick;
                             const int moving = show ? kAfter : kBefore;
                             if (kind <= trScrollRight) {
@@ -493,10 +496,10 @@ TEST_F(SceneBaseTest, ComposedTransitionGeometry) {
                                 pick = {moving, EnsureRange(((x + p) / n) * n - n / 2, 0, 319),
                                         EnsureRange(((y + p) / n) * n - n / 2, 0, 239)};
                             } else {
-                                pick = (x + e >= 0 && x + e < W) ? TPick{moving, x + e, y}
-                                                                 : TPick{kBlack, 0, 0};
+                                pick = (x + e >= 0 && x + e < kWidth) ? TPick{moving, x + e, y}
+                                                                      : TPick{kBlack, 0, 0};
                             }
-                            if (At(presented[i], x, y) != Code(pick.board, axis, pick.x, pick.y))
+                            if (At(FPresented[i], x, y) != Code(pick.Board, axis, pick.X, pick.Y))
                                 ++wrong;
                         }
                     }
@@ -506,7 +509,7 @@ TEST_F(SceneBaseTest, ComposedTransitionGeometry) {
                     // One draw a frame, no more.
                     RandSeed = 777;
                     for (int i = 0; i < 41; ++i) Random(1);
-                    EXPECT_EQ(seeds.back(), RandSeed);
+                    EXPECT_EQ(FSeeds.back(), RandSeed);
                 }
             }
         }
@@ -514,16 +517,16 @@ TEST_F(SceneBaseTest, ComposedTransitionGeometry) {
 }
 
 TEST_F(SceneBaseTest, WaveWithTheLargestAmplitude) {
-    FillCoded(scene.AfterBoard, kAfter, axX);
-    scene.DrawWave(scene.AfterBoard, 41);
+    FillCoded(FScene.AfterBoard, kAfter, axX);
+    FScene.DrawWave(FScene.AfterBoard, 41);
     int widest = 0;
-    for (int y = 0; y < H; ++y) {
+    for (int y = 0; y < kHeight; ++y) {
         const uint16_t* row = ScreenBoard().ScanLine(y);
         int black = 0;
-        for (int x = 0; x < W; ++x) black += row[x] == 0 ? 1 : 0;
+        for (int x = 0; x < kWidth; ++x) black += row[x] == 0 ? 1 : 0;
         widest = std::max(widest, black);
         // A row moves as a whole: the pixels that are there are in order.
-        for (int x = 1; x < W; ++x) {
+        for (int x = 1; x < kWidth; ++x) {
             if (row[x - 1] != 0 && row[x] != 0) {
                 ASSERT_EQ(row[x], row[x - 1] + 1) << y;
             }
@@ -540,49 +543,49 @@ TEST_F(SceneBaseTest, ZoomCentresOnTheHeroOnTheField) {
     TQorgSystem sys;
     GameSystem = &sys;
     HeroScreenPositionHook = [] { return TPoint{40, 200}; };
-    struct Case {
-        uint8_t scene;
-        int cx, cy;
+    struct TCase {
+        uint8_t Scene;
+        int Cx, Cy;
     };
-    const Case cases[] = {{scTitle, 160, 120}, {scBattle, 160, 120}, {scField, 40, 200}};
-    for (const Case& c : cases) {
+    const TCase cases[] = {{scTitle, 160, 120}, {scBattle, 160, 120}, {scField, 40, 200}};
+    for (const TCase& c : cases) {
         for (bool show : {true, false}) {
             for (TAxis axis : {axX, axY}) {
                 SCOPED_TRACE(testing::Message()
-                             << "scene " << int(c.scene) << (show ? " show" : " erase")
+                             << "scene " << int(c.Scene) << (show ? " show" : " erase")
                              << (axis == axX ? " x" : " y"));
-                sys.Scene = c.scene;
+                sys.Scene = c.Scene;
                 RunCoded(show, trZoom, axis);
-                ASSERT_EQ(presented.size(), 41u);
+                ASSERT_EQ(FPresented.size(), 41u);
                 for (int i = 0; i <= 40; ++i) {
                     int left, top, width, height;
                     if (show) {
-                        const int x = (2 * c.cx * (40 - i) + 160 * i) / (80 - i);
-                        const int y = (2 * (c.cy - 8) * (40 - i) + 120 * i) / (80 - i);
+                        const int x = (2 * c.Cx * (40 - i) + 160 * i) / (80 - i);
+                        const int y = (2 * (c.Cy - 8) * (40 - i) + 120 * i) / (80 - i);
                         width = 8 * i;
                         height = 6 * i;
                         left = EnsureRange(x - 4 * i, 0, 320 - width);
                         top = EnsureRange(y - 3 * i, 0, 240 - height);
                     } else {
-                        const int x = (2 * c.cx * i + 160 * (40 - i)) / (40 + i);
-                        const int y = (2 * (c.cy - 8) * i + 120 * (40 - i)) / (40 + i);
+                        const int x = (2 * c.Cx * i + 160 * (40 - i)) / (40 + i);
+                        const int y = (2 * (c.Cy - 8) * i + 120 * (40 - i)) / (40 + i);
                         width = 320 - 8 * i;
                         height = 240 - 6 * i;
                         left = EnsureRange(x - 160 + 4 * i, 0, 8 * i);
                         top = EnsureRange(y - 120 + 3 * i, 0, 6 * i);
                     }
-                    const TPixels& f = presented[i];
+                    const TPixels& f = FPresented[i];
                     if (width == 0) {
                         // Nothing to stretch: the screen stays as it was.
-                        EXPECT_EQ(f, i == 0 ? Pixels(scene.BeforeBoard) : presented[i - 1]);
+                        EXPECT_EQ(f, i == 0 ? Pixels(FScene.BeforeBoard) : FPresented[i - 1]);
                         continue;
                     }
                     const int board = show ? kAfter : kBefore;
                     const int lo = axis == axX ? left : top;
                     const int hi = axis == axX ? left + width - 1 : top + height - 1;
                     int outside = 0;
-                    for (int y = 0; y < H; ++y)
-                        for (int x = 0; x < W; ++x) {
+                    for (int y = 0; y < kHeight; ++y)
+                        for (int x = 0; x < kWidth; ++x) {
                             const uint16_t v = At(f, x, y);
                             const int coord = (v & 0x7FFF) - 1;
                             if ((v & 0x8000) != (board == kAfter ? 0x8000 : 0) || coord < lo ||
@@ -613,7 +616,7 @@ TEST_F(SceneBaseTest, WithoutAHeroTheZoomUsesTheScreenCentre) {
     GameSystem = &sys;
     RunCoded(true, trZoom, axX);
     RunCoded(false, trZoom, axY);
-    EXPECT_EQ(presented.size(), 41u);
+    EXPECT_EQ(FPresented.size(), 41u);
     GameSystem = nullptr;
 }
 
@@ -628,10 +631,10 @@ TEST_F(SceneBaseTest, WhatDrawsWhileLagging) {
         if (kind == trInstant) continue;
         for (bool show : {true, false}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << (show ? " show" : " erase"));
-            lagWaits = 0;
+            FLagWaits = 0;
             RandSeed = 4242;
             RunCoded(show, kind, axY);
-            EXPECT_EQ(lagWaits, 41);
+            EXPECT_EQ(FLagWaits, 41);
             // The dissolves still draw their order; the mosaic, which draws
             // only its frames' pictures, draws nothing.
             const int draws = kind == trDissolve ? 4800 : kind <= trDissolveUp ? 3200 : 0;
@@ -639,84 +642,85 @@ TEST_F(SceneBaseTest, WhatDrawsWhileLagging) {
             RandSeed = 4242;
             for (int d = 0; d < draws; ++d) Random(1);
             EXPECT_EQ(after, RandSeed);
-            EXPECT_TRUE(presented.empty());
-            const TGlimraBoard& want = kind <= trOpeningRect ? scene.AfterBoard : scene.BeforeBoard;
+            EXPECT_TRUE(FPresented.empty());
+            const TGlimraBoard& want =
+                kind <= trOpeningRect ? FScene.AfterBoard : FScene.BeforeBoard;
             EXPECT_EQ(Pixels(ScreenBoard()), Pixels(want));
         }
     }
-    lagWaits = 0;
-    ScreenBoard().CopyFrom(0, 0, scene.BeforeBoard, Rect(0, 0, W, H));
-    scene.CrossFade();
-    EXPECT_EQ(lagWaits, 41);
-    EXPECT_TRUE(presented.empty());
-    EXPECT_EQ(Pixels(ScreenBoard()), Pixels(scene.BeforeBoard));
+    FLagWaits = 0;
+    ScreenBoard().CopyFrom(0, 0, FScene.BeforeBoard, Rect(0, 0, kWidth, kHeight));
+    FScene.CrossFade();
+    EXPECT_EQ(FLagWaits, 41);
+    EXPECT_TRUE(FPresented.empty());
+    EXPECT_EQ(Pixels(ScreenBoard()), Pixels(FScene.BeforeBoard));
 
-    scene.Brightness.clear();
-    lagWaits = 0;
-    scene.DrawAndWait();
-    EXPECT_EQ(lagWaits, 1);
-    EXPECT_TRUE(scene.Brightness.empty());
-    lagging = false;
+    FScene.Brightness.clear();
+    FLagWaits = 0;
+    FScene.DrawAndWait();
+    EXPECT_EQ(FLagWaits, 1);
+    EXPECT_TRUE(FScene.Brightness.empty());
+    FLagging = false;
 }
 
 TEST_F(SceneBaseTest, DrawAndWaitDrawsOneFrame) {
     const int64_t t0 = Ticks();
-    scene.DrawAndWait();
+    FScene.DrawAndWait();
     EXPECT_EQ(Ticks() - t0, 1);
-    EXPECT_EQ(scene.Brightness.size(), 1u);
-    EXPECT_EQ(presented.size(), 1u);
+    EXPECT_EQ(FScene.Brightness.size(), 1u);
+    EXPECT_EQ(FPresented.size(), 1u);
 }
 
 // A key pressed before or during any effect does not act afterwards.
 TEST_F(SceneBaseTest, EveryEffectFlushesInput) {
-    struct Case {
-        std::string name;
-        std::function<void()> run;
+    struct TCase {
+        std::string Name;
+        std::function<void()> Run;
     };
-    std::vector<Case> cases = {
+    std::vector<TCase> cases = {
         {"fade in",
          [&] {
              ScreenBoard().Brightness = 0;
-             scene.FadeIn(20);
+             FScene.FadeIn(20);
          }},
         {"fade out",
          [&] {
              ScreenBoard().Brightness = 100;
-             scene.FadeOut(20);
+             FScene.FadeOut(20);
          }},
         {"fade in at full brightness",
          [&] {
              ScreenBoard().Brightness = 100;
-             scene.FadeIn(3);
+             FScene.FadeIn(3);
          }},
-        {"cross-fade", [&] { scene.CrossFade(); }},
-        {"flash", [&] { scene.FlashScreen(); }},
+        {"cross-fade", [&] { FScene.CrossFade(); }},
+        {"flash", [&] { FScene.FlashScreen(); }},
     };
     for (int kind = 0; kind <= 21; ++kind) {
         cases.push_back({"show " + std::to_string(kind), [&, kind] {
                              ScreenBoard().Brightness = 100;
-                             scene.ShowScreen(kind);
+                             FScene.ShowScreen(kind);
                          }});
         cases.push_back({"erase " + std::to_string(kind), [&, kind] {
                              ScreenBoard().Brightness = 100;
-                             scene.EraseScreen(kind);
+                             FScene.EraseScreen(kind);
                          }});
     }
     const auto tap = [&] {
-        platform.TapKey(scZ);
-        platform.Advance(20);  // the poller sees it
+        FPlatform.TapKey(scZ);
+        FPlatform.Advance(20);  // the poller sees it
     };
     // The fixture's poller does report a tap.
     tap();
-    input->Update();
-    ASSERT_TRUE(input->IsPressed(ibDecision));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    FInput->Update();
+    ASSERT_TRUE(FInput->IsPressed(ibDecision));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         tap();
-        platform.After(5, [&] { platform.TapKey(scX); });
-        c.run();
-        input->Update();
-        EXPECT_EQ(input->Pressed.load(), 0);
+        FPlatform.After(5, [&] { FPlatform.TapKey(scX); });
+        c.Run();
+        FInput->Update();
+        EXPECT_EQ(FInput->Pressed.load(), 0);
     }
 }
 

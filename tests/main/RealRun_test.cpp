@@ -130,38 +130,38 @@ void Stop(pid_t& pid, int signal = SIGTERM) {
 class RealRunTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (const char* old = std::getenv("ASAN_OPTIONS")) oldAsan = old;
-        if (const char* old = std::getenv("DISPLAY")) oldDisplay = old;
-        player = std::string(TESSARK_BINARY_DIR) + "/tessark";
-        ASSERT_TRUE(fs::exists(player)) << player << " is not built";
+        if (const char* old = std::getenv("ASAN_OPTIONS")) FOldAsan = old;
+        if (const char* old = std::getenv("DISPLAY")) FOldDisplay = old;
+        FPlayer = std::string(TESSARK_BINARY_DIR) + "/tessark";
+        ASSERT_TRUE(fs::exists(FPlayer)) << FPlayer << " is not built";
         for (const char* tool : {"Xvfb", "openbox", "xdotool", "xwininfo", "xprop"})
             if (!HaveTool(tool)) GTEST_SKIP() << tool << " is missing: no desktop of our own";
         if (!StartDesktop()) GTEST_SKIP() << "the virtual X server did not start";
-        setenv("DISPLAY", display.c_str(), 1);
+        setenv("DISPLAY", FDisplay.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("TESSARK_TRACE", "1", 1);
-        err = work / "stderr.txt";
+        FErr = FWork / "stderr.txt";
         // Under the leak checker, the graphics driver the window system
         // loads is unloaded before the checker runs, and the blocks it and
         // the session bus keep cannot be told apart from leaks; the player's
         // own code is checked for leaks in process, on the headless platform.
         setenv("ASAN_OPTIONS",
-               ((oldAsan ? *oldAsan + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
+               ((FOldAsan ? *FOldAsan + ":" : std::string()) + "detect_leaks=0").c_str(), 1);
     }
 
     void TearDown() override {
-        Stop(player_pid, SIGKILL);
-        Stop(wm);
-        Stop(xvfb);
+        Stop(FPlayerPid, SIGKILL);
+        Stop(FWm);
+        Stop(FXvfb);
         unsetenv("TESSARK_TRACE");
-        if (oldAsan) {
-            setenv("ASAN_OPTIONS", oldAsan->c_str(), 1);
+        if (FOldAsan) {
+            setenv("ASAN_OPTIONS", FOldAsan->c_str(), 1);
         } else {
             unsetenv("ASAN_OPTIONS");
         }
-        if (oldDisplay) {
-            setenv("DISPLAY", oldDisplay->c_str(), 1);
+        if (FOldDisplay) {
+            setenv("DISPLAY", FOldDisplay->c_str(), 1);
         } else {
             unsetenv("DISPLAY");
         }
@@ -172,8 +172,8 @@ class RealRunTest : public ::testing::Test {
     bool StartDesktop() {
         int fds[2];
         if (pipe(fds) != 0) return false;
-        xvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
-                     "/dev/null", "/dev/null", fds[1]);
+        FXvfb = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+                      "/dev/null", "/dev/null", fds[1]);
         close(fds[1]);
         std::string number;
         const auto end = Clock::now() + std::chrono::seconds(kPatience);
@@ -191,12 +191,12 @@ class RealRunTest : public ::testing::Test {
         }
         close(fds[0]);
         while (!number.empty() && (number.back() == '\n')) number.pop_back();
-        if (xvfb == 0 || number.empty()) return false;
-        display = ":" + number;
-        setenv("DISPLAY", display.c_str(), 1);
-        wm = Spawn({"openbox", "--sm-disable"});
+        if (FXvfb == 0 || number.empty()) return false;
+        FDisplay = ":" + number;
+        setenv("DISPLAY", FDisplay.c_str(), 1);
+        FWm = Spawn({"openbox", "--sm-disable"});
         // The window manager is up once it has claimed the screen.
-        return wm != 0 && WaitUntil([] {
+        return FWm != 0 && WaitUntil([] {
                    return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
                               .find("window id") != std::string::npos;
                });
@@ -214,19 +214,19 @@ class RealRunTest : public ::testing::Test {
     void WriteGame(bool withDatabase) {
         TGameFolderWriter writer;
         writer.AddMap(1);
-        writer.Write(game.Path());
-        if (!withDatabase) fs::remove(game / "Tessark.qdb");
-        game.Write("Tessark.ini",
-                   std::string("[Tessark]\r\nGameTitle=") + kTitle + "\r\nFullPackageFlag=1\r\n");
+        writer.Write(FGame.Path());
+        if (!withDatabase) fs::remove(FGame / "Tessark.qdb");
+        FGame.Write("Tessark.ini",
+                    std::string("[Tessark]\r\nGameTitle=") + kTitle + "\r\nFullPackageFlag=1\r\n");
     }
 
     void StartPlayer() {
-        player_pid = Spawn({player, "--game", game.Path(), "TestPlay", "ShowTitle", "Window"},
-                           "/dev/null", err);
-        ASSERT_NE(player_pid, 0);
+        FPlayerPid = Spawn({FPlayer, "--game", FGame.Path(), "TestPlay", "ShowTitle", "Window"},
+                           "/dev/null", FErr);
+        ASSERT_NE(FPlayerPid, 0);
     }
 
-    std::string Stderr() const { return ReadFile(err); }
+    std::string Stderr() const { return ReadFile(FErr); }
 
     bool StderrHas(const std::string& part, size_t times = 1, int seconds = 20) const {
         return WaitUntil([&] { return CountOf(Stderr(), part) >= times; }, seconds);
@@ -250,18 +250,18 @@ class RealRunTest : public ::testing::Test {
         return found;
     }
 
-    std::string player;
-    std::string display;
-    std::optional<std::string> oldDisplay, oldAsan;
-    pid_t xvfb = 0, wm = 0, player_pid = 0;
-    TTempFolder work, game, home;
+    std::string FPlayer;
+    std::string FDisplay;
+    std::optional<std::string> FOldDisplay, FOldAsan;
+    pid_t FXvfb = 0, FWm = 0, FPlayerPid = 0;
+    TTempFolder FWork, FGame, FHome;
     // The player, the X server and the window manager keep their settings,
     // caches and logs in a home of the test's own, never the user's.
-    TScopedEnv homeEnv{"HOME", home.Path()};
-    TScopedEnv configEnv{"XDG_CONFIG_HOME", home / ".config"};
-    TScopedEnv cacheEnv{"XDG_CACHE_HOME", home / ".cache"};
-    TScopedEnv dataEnv{"XDG_DATA_HOME", home / ".local/share"};
-    std::string err;
+    TScopedEnv FHomeEnv{"HOME", FHome.Path()};
+    TScopedEnv FConfigEnv{"XDG_CONFIG_HOME", FHome / ".config"};
+    TScopedEnv FCacheEnv{"XDG_CACHE_HOME", FHome / ".cache"};
+    TScopedEnv FDataEnv{"XDG_DATA_HOME", FHome / ".local/share"};
+    std::string FErr;
 };
 
 TEST_F(RealRunTest, OpensItsWindowRunsFramesRestartsOnF12AndClosesWithItsWindow) {
@@ -297,9 +297,9 @@ TEST_F(RealRunTest, OpensItsWindowRunsFramesRestartsOnF12AndClosesWithItsWindow)
     // Closed by the window manager, as the user closes it.
     ASSERT_TRUE(Focus(window)) << "the window lost the keyboard";
     Shell("xdotool key alt+F4");
-    const int status = WaitExit(player_pid);
+    const int status = WaitExit(FPlayerPid);
     ASSERT_NE(status, -1) << "the player did not end when its window was closed";
-    player_pid = 0;
+    FPlayerPid = 0;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
 }
@@ -308,10 +308,10 @@ TEST_F(RealRunTest, ATerminationSignalClosesThePlayerCleanly) {
     WriteGame(true);
     StartPlayer();
     ASSERT_TRUE(StderrHas("tessark-trace: frame 30 scene 6")) << Stderr();
-    kill(player_pid, SIGTERM);
-    const int status = WaitExit(player_pid);
+    kill(FPlayerPid, SIGTERM);
+    const int status = WaitExit(FPlayerPid);
     ASSERT_NE(status, -1) << "the player did not end on SIGTERM";
-    player_pid = 0;
+    FPlayerPid = 0;
     EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself rather than closing";
     EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
 }
@@ -319,7 +319,7 @@ TEST_F(RealRunTest, ATerminationSignalClosesThePlayerCleanly) {
 TEST_F(RealRunTest, MissingDatabaseShowsTheErrorAndEndsWithAFailure) {
     WriteGame(false);
     StartPlayer();
-    const std::string message = "Cannot open file " + game.Path() + "/Tessark.qdb";
+    const std::string message = "Cannot open file " + FGame.Path() + "/Tessark.qdb";
     ASSERT_TRUE(StderrHas(message)) << Stderr();
     // The error box: a window of its own with the game's title, beside the
     // player's window (which has a class).
@@ -329,16 +329,16 @@ TEST_F(RealRunTest, MissingDatabaseShowsTheErrorAndEndsWithAFailure) {
             if (cls.empty()) box = id;
         return !box.empty();
     })) << Shell("xwininfo -root -tree");
-    EXPECT_EQ(WaitExit(player_pid, 1), -1) << "the player ended before the box was answered";
+    EXPECT_EQ(WaitExit(FPlayerPid, 1), -1) << "the player ended before the box was answered";
     // The box may be listed before it reads its keys: Return is typed again
     // until the player ends.
     int status = -1;
     ASSERT_TRUE(WaitUntil([&] {
         Shell("xdotool key --window " + box + " Return 2>/dev/null");
-        status = WaitExit(player_pid, 3);
+        status = WaitExit(FPlayerPid, 3);
         return status != -1;
     })) << "the player did not end after the error box";
-    player_pid = 0;
+    FPlayerPid = 0;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_EQ(Stderr().find("tessark-trace: frame"), std::string::npos);

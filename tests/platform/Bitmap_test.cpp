@@ -23,41 +23,41 @@ void Le32(TBytes& v, uint32_t x) {
 // A bitmap file with a 40-byte header, `colors` palette entries (entry i is
 // blue i, green 2i, red 3i) and the given pixel data.
 struct THeader {
-    int32_t width = 4;
-    int32_t height = 2;
-    uint16_t bits = 8;
-    uint32_t compression = 0;
-    uint32_t colors = 4;
-    int32_t offBitsDelta = 0;  // added to the natural data offset
-    uint32_t headerSize = 40;
+    int32_t Width = 4;
+    int32_t Height = 2;
+    uint16_t Bits = 8;
+    uint32_t Compression = 0;
+    uint32_t Colors = 4;
+    int32_t OffBitsDelta = 0;  // added to the natural data offset
+    uint32_t HeaderSize = 40;
 };
 
 TBytes BitmapFile(const THeader& h, const TBytes& data) {
     TBytes f = {'B', 'M'};
-    const uint32_t paletteBytes = h.bits <= 8 ? (h.colors ? h.colors : 1u << h.bits) * 4 : 0;
-    const uint32_t off = 14 + h.headerSize + paletteBytes + h.offBitsDelta;
+    const uint32_t paletteBytes = h.Bits <= 8 ? (h.Colors ? h.Colors : 1u << h.Bits) * 4 : 0;
+    const uint32_t off = 14 + h.HeaderSize + paletteBytes + h.OffBitsDelta;
     Le32(f, static_cast<uint32_t>(off + data.size()));
     Le32(f, 0);
     Le32(f, off);
-    Le32(f, h.headerSize);
-    Le32(f, static_cast<uint32_t>(h.width));
-    Le32(f, static_cast<uint32_t>(h.height));
+    Le32(f, h.HeaderSize);
+    Le32(f, static_cast<uint32_t>(h.Width));
+    Le32(f, static_cast<uint32_t>(h.Height));
     Le16(f, 1);
-    Le16(f, h.bits);
-    Le32(f, h.compression);
+    Le16(f, h.Bits);
+    Le32(f, h.Compression);
     Le32(f, static_cast<uint32_t>(data.size()));
     Le32(f, 0);
     Le32(f, 0);
-    Le32(f, h.colors);
+    Le32(f, h.Colors);
     Le32(f, 0);
-    f.resize(14 + h.headerSize, 0);
+    f.resize(14 + h.HeaderSize, 0);
     for (uint32_t i = 0; i < paletteBytes / 4; ++i) {
         f.push_back(static_cast<uint8_t>(i));
         f.push_back(static_cast<uint8_t>(2 * i));
         f.push_back(static_cast<uint8_t>(3 * i));
         f.push_back(0xAA);  // the reserved byte is not a flag
     }
-    if (h.offBitsDelta > 0) f.resize(f.size() + h.offBitsDelta, 0);
+    if (h.OffBitsDelta > 0) f.resize(f.size() + h.OffBitsDelta, 0);
     f.insert(f.end(), data.begin(), data.end());
     return f;
 }
@@ -87,7 +87,7 @@ TBitmap Pattern(int32_t w, int32_t h, int colors) {
 TEST(Bitmap, PlainRowsBottomUpWithPaddingAndPalette) {
     // 3 x 2: rows padded to 4 bytes, stored bottom row first.
     TBytes data = {4, 5, 6, 0, 1, 2, 3, 0};
-    TBitmap bm = Decode(BitmapFile({.width = 3, .height = 2}, data));
+    TBitmap bm = Decode(BitmapFile({.Width = 3, .Height = 2}, data));
     EXPECT_EQ(bm.Width, 3);
     EXPECT_EQ(bm.Height, 2);
     EXPECT_EQ(bm.BitsPerPixel, 8);
@@ -99,12 +99,12 @@ TEST(Bitmap, PlainRowsBottomUpWithPaddingAndPalette) {
     EXPECT_EQ(bm.Palette[3].Flags, 0);
     EXPECT_EQ(bm.Palette[4].Red, 0);  // entries past the count stay absent
 
-    TBitmap topDown = Decode(BitmapFile({.width = 3, .height = -2}, data));
+    TBitmap topDown = Decode(BitmapFile({.Width = 3, .Height = -2}, data));
     EXPECT_EQ(topDown.Height, 2);
     EXPECT_EQ(topDown.Pixels, (TBytes{4, 5, 6, 1, 2, 3}));
 
     // A gap between palette and rows: the data offset is what counts.
-    TBitmap gap = Decode(BitmapFile({.width = 3, .height = 2, .offBitsDelta = 6}, data));
+    TBitmap gap = Decode(BitmapFile({.Width = 3, .Height = 2, .OffBitsDelta = 6}, data));
     EXPECT_EQ(gap.Pixels, (TBytes{1, 2, 3, 4, 5, 6}));
 }
 
@@ -119,7 +119,7 @@ TEST(Bitmap, Rle8Codes) {
         0, 1,              // end of bitmap
         5, 5,              // never read
     };
-    TBitmap bm = Decode(BitmapFile({.width = 5, .height = 3, .compression = 1}, data));
+    TBitmap bm = Decode(BitmapFile({.Width = 5, .Height = 3, .Compression = 1}, data));
     EXPECT_EQ(bm.Pixels, (TBytes{0, 0, 4, 4, 4,  //
                                  0, 0, 0, 0, 0,  //
                                  7, 7, 7, 1, 2}));
@@ -127,12 +127,12 @@ TEST(Bitmap, Rle8Codes) {
     // Data that ends early leaves the rest 0; a literal group cut by the end
     // keeps the bytes that are there.
     TBytes cut = {2, 8, 0, 4, 1, 2};
-    TBitmap part = Decode(BitmapFile({.width = 5, .height = -2, .compression = 1}, cut));
+    TBitmap part = Decode(BitmapFile({.Width = 5, .Height = -2, .Compression = 1}, cut));
     EXPECT_EQ(part.Pixels, (TBytes{8, 8, 1, 2, 0, 0, 0, 0, 0, 0}));
 
     // Deltas far outside the picture and runs below the last row write nothing.
     TBytes wild = {0, 2, 255, 255, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2, 6};
-    TBitmap safe = Decode(BitmapFile({.width = 2, .height = 2, .compression = 1}, wild));
+    TBitmap safe = Decode(BitmapFile({.Width = 2, .Height = 2, .Compression = 1}, wild));
     EXPECT_EQ(safe.Pixels, TBytes(4, 0));
 }
 
@@ -169,13 +169,13 @@ TEST(Bitmap, RgbRowsAndOtherDepths) {
         EXPECT_EQ(bm.Height, 2);
         EXPECT_EQ(bm.Pixels, rgb.Pixels);
     }
-    EXPECT_EQ(DecodeError(BitmapFile({.bits = 24, .compression = 1}, TBytes(24, 0))),
+    EXPECT_EQ(DecodeError(BitmapFile({.Bits = 24, .Compression = 1}, TBytes(24, 0))),
               "graphic: Bitmap image is not valid");
 
     // Depths that nothing draws report their depth and size only.
     for (uint16_t bits : {1, 4, 16, 32}) {
         SCOPED_TRACE(bits);
-        THeader h{.width = 8, .height = 2, .bits = bits, .colors = 0};
+        THeader h{.Width = 8, .Height = 2, .Bits = bits, .Colors = 0};
         TBytes rows(static_cast<size_t>((8 * bits + 31) / 32 * 4 * 2), 0);
         TBitmap other = Decode(BitmapFile(h, rows));
         EXPECT_EQ(other.BitsPerPixel, bits);
@@ -214,41 +214,41 @@ TEST(Bitmap, OldestHeaderWithThreeBytePalette) {
 }
 
 TEST(Bitmap, EmptyAndRefusedFiles) {
-    EXPECT_TRUE(Decode(BitmapFile({.width = 0, .height = 5}, {})).Empty());
-    EXPECT_TRUE(Decode(BitmapFile({.width = 5, .height = 0}, {})).Empty());
-    EXPECT_TRUE(Decode(BitmapFile({.width = 0, .height = 5, .bits = 24}, {})).Empty());
+    EXPECT_TRUE(Decode(BitmapFile({.Width = 0, .Height = 5}, {})).Empty());
+    EXPECT_TRUE(Decode(BitmapFile({.Width = 5, .Height = 0}, {})).Empty());
+    EXPECT_TRUE(Decode(BitmapFile({.Width = 0, .Height = 5, .Bits = 24}, {})).Empty());
 
-    TBytes good = BitmapFile({.width = 3, .height = 2}, TBytes(8, 1));
+    TBytes good = BitmapFile({.Width = 3, .Height = 2}, TBytes(8, 1));
     TBytes badSig = good;
     badSig[1] = 'N';
     TBytes farData = good;
     farData[13] = 0x7F;  // data offset of about 2 GiB
     struct TCase {
-        const char* name;
-        TBytes file;
-        const char* error;
+        const char* Name;
+        TBytes File;
+        const char* Error;
     };
     const char* invalid = "graphic: Bitmap image is not valid";
     const std::vector<TCase> cases = {
         {"signature", badSig, invalid},
-        {"unknown header size", BitmapFile({.headerSize = 20}, TBytes(8, 0)), invalid},
-        {"odd depth", BitmapFile({.bits = 7}, TBytes(8, 0)), invalid},
-        {"8 bits with 4-bit coding", BitmapFile({.compression = 2}, TBytes(8, 0)), invalid},
-        {"8 bits with bit fields", BitmapFile({.compression = 3}, TBytes(8, 0)), invalid},
-        {"negative width", BitmapFile({.width = -4}, TBytes(8, 0)), invalid},
-        {"wider than 16384", BitmapFile({.width = 16385, .height = 1}, {}), invalid},
-        {"taller than 16384 top-down", BitmapFile({.width = 1, .height = -16385}, {}), invalid},
-        {"most negative height", BitmapFile({.width = 1, .height = INT32_MIN}, {}), invalid},
-        {"more than 64 MiB of pixels", BitmapFile({.width = 16384, .height = 4097}, {}), invalid},
-        {"more than 256 colours", BitmapFile({.colors = 257}, TBytes(8, 0)), invalid},
-        {"data inside the header", BitmapFile({.offBitsDelta = -60}, TBytes(8, 0)), invalid},
-        {"rows cut short", BitmapFile({.width = 3, .height = 2}, TBytes(7, 0)),
+        {"unknown header size", BitmapFile({.HeaderSize = 20}, TBytes(8, 0)), invalid},
+        {"odd depth", BitmapFile({.Bits = 7}, TBytes(8, 0)), invalid},
+        {"8 bits with 4-bit coding", BitmapFile({.Compression = 2}, TBytes(8, 0)), invalid},
+        {"8 bits with bit fields", BitmapFile({.Compression = 3}, TBytes(8, 0)), invalid},
+        {"negative width", BitmapFile({.Width = -4}, TBytes(8, 0)), invalid},
+        {"wider than 16384", BitmapFile({.Width = 16385, .Height = 1}, {}), invalid},
+        {"taller than 16384 top-down", BitmapFile({.Width = 1, .Height = -16385}, {}), invalid},
+        {"most negative height", BitmapFile({.Width = 1, .Height = INT32_MIN}, {}), invalid},
+        {"more than 64 MiB of pixels", BitmapFile({.Width = 16384, .Height = 4097}, {}), invalid},
+        {"more than 256 colours", BitmapFile({.Colors = 257}, TBytes(8, 0)), invalid},
+        {"data inside the header", BitmapFile({.OffBitsDelta = -60}, TBytes(8, 0)), invalid},
+        {"rows cut short", BitmapFile({.Width = 3, .Height = 2}, TBytes(7, 0)),
          "read: Stream read error"},
         {"data offset past the end", farData, "read: Stream read error"},
         {"file header cut", TBytes(good.begin(), good.begin() + 10), "read: Stream read error"},
         {"palette cut", TBytes(good.begin(), good.begin() + 60), "read: Stream read error"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(DecodeError(c.file), c.error) << c.name;
+    for (const TCase& c : cases) EXPECT_EQ(DecodeError(c.File), c.Error) << c.Name;
 }
 
 }  // namespace

@@ -29,11 +29,11 @@ TEST(CodePage, FoldsOnlyLettersThatAreCharactersOfTheirOwn) {
 }
 
 TEST(CodePage, ConvertsToUtf8AndReplacesWhatIsNotCodePage949) {
-    struct Case {
-        AnsiString in;
-        std::string want;
+    struct TCase {
+        AnsiString In;
+        std::string Want;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"", ""},
         {"Hero.png", "Hero.png"},
         {"\xC7\xD1\xB1\xDB", "\xED\x95\x9C\xEA\xB8\x80"},  // Hangul
@@ -49,7 +49,7 @@ TEST(CodePage, ConvertsToUtf8AndReplacesWhatIsNotCodePage949) {
         {"\xC7\xD1\xB1", "\xED\x95\x9C\xEF\xBF\xBD"},  // cut off in the middle of a pair
         {"\xC7 a", "\xEF\xBF\xBD a"},                  // a lead byte without its trail byte
     };
-    for (const Case& c : cases) EXPECT_EQ(Cp949ToUtf8(c.in), c.want);
+    for (const TCase& c : cases) EXPECT_EQ(Cp949ToUtf8(c.In), c.Want);
     // Long text goes through in more than one piece of the converter's buffer.
     std::string longIn, longWant;
     for (int i = 0; i < 2000; ++i) {

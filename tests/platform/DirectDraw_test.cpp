@@ -6,8 +6,8 @@ namespace {
 
 TEST(DirectDrawTest, NamesOfTheTable) {
     struct {
-        uint32_t code;
-        const char* name;
+        uint32_t Code;
+        const char* Name;
     } cases[] = {
         {0x80004005u, "DDERR_GENERIC"},          {0x80004001u, "DDERR_UNSUPPORTED"},
         {0x8007000Eu, "DDERR_OUTOFMEMORY"},      {0x80070057u, "DDERR_INVALIDPARAMS"},
@@ -16,7 +16,7 @@ TEST(DirectDrawTest, NamesOfTheTable) {
         {0x8876026Cu, "DDERR_DCALREADYCREATED"}, {0x887602A8u, "DDERR_NOTPAGELOCKED"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DDErrorName(static_cast<int32_t>(c.code)), c.name) << std::hex << c.code;
+        EXPECT_EQ(DDErrorName(static_cast<int32_t>(c.Code)), c.Name) << std::hex << c.Code;
     }
 }
 

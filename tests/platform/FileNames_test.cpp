@@ -18,10 +18,10 @@ TEST(FileNames, FindsGameFilesWhateverTheLetterCase) {
     game.Write("CharSet/" + kHangulUtf8 + ".Png");  // a name stored as UTF-8
     game.Write("Sound/" + kHangulCp949 + "1.wav");  // a name stored as raw bytes
     game.Write("Sound/" + kHangulCp949 + "X.wav");
-    struct Case {
-        std::string folder, name, want;  // want relative to the game folder, "" for none
+    struct TCase {
+        std::string Folder, Name, Want;  // want relative to the game folder, "" for none
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"", "Tessark.qdb", "tessark.QDB"},
         {"", "MAP0001.QMU", "Map0001.qmu"},
         {"chipset", "world.png", "ChipSet/World.PNG"},
@@ -33,12 +33,12 @@ TEST(FileNames, FindsGameFilesWhateverTheLetterCase) {
         {"Picture", "World.png", ""},
         {"", "ChipSet", ""},  // a folder is not a file
     };
-    for (const Case& c : cases) {
-        std::optional<std::string> got = FindGameFile(game.Path(), c.folder, c.name);
-        if (c.want.empty()) {
-            EXPECT_FALSE(got) << c.folder << "/" << c.name << " -> " << got.value_or("");
+    for (const TCase& c : cases) {
+        std::optional<std::string> got = FindGameFile(game.Path(), c.Folder, c.Name);
+        if (c.Want.empty()) {
+            EXPECT_FALSE(got) << c.Folder << "/" << c.Name << " -> " << got.value_or("");
         } else {
-            EXPECT_EQ(got.value_or("(none)"), game / c.want) << c.folder << "/" << c.name;
+            EXPECT_EQ(got.value_or("(none)"), game / c.Want) << c.Folder << "/" << c.Name;
         }
     }
 }

@@ -5,11 +5,11 @@
 #include <climits>
 
 TEST(Format, NumbersAsTheFormatStringsPrintThem) {
-    struct Case {
-        const char* form;  // the format string it stands for, for the message
-        AnsiString got, want;
+    struct TCase {
+        const char* Form;  // the format string it stands for, for the message
+        AnsiString Got, Want;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {"%d", FormatInt(0), "0"},
         {"%d", FormatInt(42), "42"},
         {"%d", FormatInt(-42), "-42"},
@@ -29,7 +29,7 @@ TEST(Format, NumbersAsTheFormatStringsPrintThem) {
         {"%.*d", FormatDigits(3, -1), "3"},
         {"%.12d", FormatDigits(INT32_MIN, 12), "-002147483648"},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.form;
+    for (const TCase& c : cases) EXPECT_EQ(c.Got, c.Want) << c.Form;
 }
 
 TEST(Format, AHugeWidthOrDigitCountStaysBounded) {

@@ -129,3 +129,107 @@ TEST(HeadlessBackendTest, NoticeIsWhiteTextCentredOnBlack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sink asks each device for exactly the frames of the time that passed,
+// however the clock gets there (steps, sleeps, waits for events), and the
+// actions at a moment see the audio pulled up to it.
+TEST(HeadlessBackendTest, TheAudioSinkPullsExactlyTheClocksFrames) {
+    struct Case {
+        int32_t rate;
+        std::vector<int32_t> steps;  // ms
+    };
+    const Case cases[] = {
+        {44100, {1, 1, 1, 7, 990, 3000}},
+        {22050, {3, 3, 3, 1}},
+        {8000, {1, 2, 1000}},
+        {48000, {0, 1, 16, 17, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        THeadlessPlatform h;
+        h.Advance(123);  // the device's time counts from its opening
+        int64_t got = 0;
+        int64_t seen = 0;
+        const TAudioDeviceId id = h.OpenAudio(
+            TAudioFormat{c.rate, 2},
+            [&](float* out, int32_t frames) {
+                for (int32_t i = 0; i < 2 * frames; ++i) out[i] = 0.25f;
+                got += frames;
+            },
+            nullptr);
+        ASSERT_NE(id, 0);
+        h.Advance(50);
+        EXPECT_EQ(got, 0) << "opened paused";
+        h.PauseAudio(id, false);
+        h.OnAudio = [&](TAudioDeviceId device, const TAudioFormat& f, const float* s, int32_t n) {
+            EXPECT_EQ(device, id);
+            EXPECT_EQ(f.SampleRate, c.rate);
+            for (int32_t i = 0; i < 2 * n; ++i) ASSERT_EQ(s[i], 0.25f);
+            seen += n;
+        };
+        int64_t elapsed = 0;
+        for (int32_t step : c.steps) {
+            h.Sleep(step);
+            elapsed += step;
+            const int64_t since = elapsed + 50;  // the paused 50 ms are skipped
+            EXPECT_EQ(got, since * c.rate / 1000 - 50 * c.rate / 1000) << "after " << elapsed;
+        }
+        EXPECT_EQ(seen, got);
+        EXPECT_EQ(h.AudioFramesPulled(id), got);
+        // An action sees the audio up to its moment.
+        int64_t atAction = -1;
+        h.After(10, [&] { atAction = got; });
+        const int64_t before = got;
+        h.WaitEvent(20);
+        EXPECT_EQ(atAction - before,
+                  (elapsed + 60) * c.rate / 1000 - (elapsed + 50) * c.rate / 1000);
+        EXPECT_EQ(got - before, (elapsed + 70) * c.rate / 1000 - (elapsed + 50) * c.rate / 1000)
+            << "a wait that times out moves the audio on too";
+        h.CloseAudio(id);
+        const int64_t closed = got;
+        h.Advance(1000);
+        EXPECT_EQ(got, closed);
+        EXPECT_EQ(h.AudioFramesPulled(id), -1);
+        h.CloseAudio(id);  // unknown now: nothing
+    }
+}
+
+TEST(HeadlessBackendTest, PausedAudioSkipsItsTimeAndRefusedDevices) {
+    THeadlessPlatform h;
+    int64_t got = 0;
+    auto count = [&](float*, int32_t frames) { got += frames; };
+    const TAudioDeviceId a = h.OpenAudio(TAudioFormat{1000, 1}, count, nullptr);
+    const TAudioDeviceId b = h.OpenAudio(TAudioFormat{1000, 1}, count, nullptr);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, a);
+    EXPECT_EQ(h.AudioDevicesOpen(), 2);
+    h.PauseAudio(a, false);
+    h.Advance(100);
+    EXPECT_EQ(got, 100);
+    h.PauseAudio(a, true);
+    EXPECT_TRUE(h.AudioPaused(a));
+    h.Advance(100);
+    h.PauseAudio(a, false);
+    h.Advance(1);
+    EXPECT_EQ(got, 101) << "a pause is not made up afterwards";
+
+    // Ids are never reused, not even by another platform.
+    THeadlessPlatform other;
+    const TAudioDeviceId c = other.OpenAudio(TAudioFormat{1000, 1}, count, nullptr);
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+
+    std::string why;
+    h.FailAudio = true;
+    EXPECT_EQ(h.OpenAudio(TAudioFormat{44100, 2}, count, &why), 0);
+    EXPECT_FALSE(why.empty());
+    h.FailAudio = false;
+    for (const TAudioFormat& bad : {TAudioFormat{0, 2}, TAudioFormat{44100, 0}, TAudioFormat{-5, 2},
+                                    TAudioFormat{44100, 100}})
+        EXPECT_EQ(h.OpenAudio(bad, count, nullptr), 0);
+    EXPECT_EQ(h.OpenAudio(TAudioFormat{44100, 2}, nullptr, nullptr), 0);
+}
+
+}  // namespace

@@ -34,9 +34,9 @@ TEST(MidiFile, ReadsNotesTicksAndDuration) {
     // Two quarter notes at 120 beats a minute, then a tempo of 60 for the
     // last beat: 0.5 + 0.5 + 1.0 seconds.
     TBytes events = {0x00, 0x90, 60,   100,  0x83, 0x60, 0x80, 60, 0,  // 480 ticks
-                    0x00, 0x90, 62,   100,  0x83, 0x60, 62,   0,      // running status
-                    0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,         // 1 000 000 us
-                    0x83, 0x60, 0xFF, 0x2F, 0x00};
+                     0x00, 0x90, 62,   100,  0x83, 0x60, 62,   0,      // running status
+                     0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40,         // 1 000 000 us
+                     0x83, 0x60, 0xFF, 0x2F, 0x00};
     TMidiFileInfo info;
     ASSERT_TRUE(Parses(OneTrack(events), &info));
     EXPECT_EQ(info.Format, 0);
@@ -67,13 +67,13 @@ TEST(MidiFile, TracksEndAtTheLatestAndWhatFollowsIsNotRead) {
 
 TEST(MidiFile, MetaAndSysExCancelRunningStatus) {
     const TBytes afterMeta = {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x01,
-                             'a',  0x10, 60, 0,   0x00, 0xFF, 0x2F, 0x00};
+                              'a',  0x10, 60, 0,   0x00, 0xFF, 0x2F, 0x00};
     EXPECT_FALSE(Parses(OneTrack(afterMeta)));
     const TBytes afterSysEx = {0x00, 0x90, 60, 100, 0x00, 0xF0, 0x02, 0x7E,
-                              0xF7, 0x10, 60, 0,   0x00, 0xFF, 0x2F, 0x00};
+                               0xF7, 0x10, 60, 0,   0x00, 0xFF, 0x2F, 0x00};
     EXPECT_FALSE(Parses(OneTrack(afterSysEx)));
     const TBytes restated = {0x00, 0x90, 60, 100,  0x00, 0xFF, 0x01, 0x01, 'a',  0x10,
-                            0x90, 60,   0,  0x00, 62,   0,    0x00, 0xFF, 0x2F, 0x00};
+                             0x90, 60,   0,  0x00, 62,   0,    0x00, 0xFF, 0x2F, 0x00};
     EXPECT_TRUE(Parses(OneTrack(restated)));
 }
 

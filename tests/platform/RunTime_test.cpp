@@ -41,11 +41,11 @@ TEST(Random, SeedFromTheTimeOfDay) {
 }
 
 TEST(RealToInteger, RoundsTiesToEvenAndTruncatesTowardZero) {
-    struct Case {
-        long double x;
-        int32_t round, trunc;
+    struct TCase {
+        long double X;
+        int32_t Round, Trunc;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {0.0L, 0, 0},
         {0.5L, 0, 0},
         {1.5L, 2, 1},
@@ -61,9 +61,9 @@ TEST(RealToInteger, RoundsTiesToEvenAndTruncatesTowardZero) {
         {2147483647.4L, INT32_MAX, INT32_MAX},
         {-2147483648.5L, INT32_MIN, INT32_MIN},  // the tie goes to the even bound
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Round(c.x), c.round) << static_cast<double>(c.x);
-        EXPECT_EQ(Trunc(c.x), c.trunc) << static_cast<double>(c.x);
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Round(c.X), c.Round) << static_cast<double>(c.X);
+        EXPECT_EQ(Trunc(c.X), c.Trunc) << static_cast<double>(c.X);
     }
 }
 
@@ -81,10 +81,10 @@ TEST(RealToInteger, OutOfRangeAndNonFiniteRaise) {
 }
 
 TEST(IntegerDivision, TruncatesWithTheSignOfTheDividend) {
-    struct Case {
-        int32_t a, b, div, mod;
+    struct TCase {
+        int32_t A, B, Div, Mod;
     };
-    const Case cases[] = {
+    const TCase cases[] = {
         {7, 2, 3, 1},
         {-7, 2, -3, -1},
         {7, -2, -3, 1},
@@ -97,9 +97,9 @@ TEST(IntegerDivision, TruncatesWithTheSignOfTheDividend) {
         {INT32_MIN, -1, INT32_MIN, 0},  // the one quotient outside the range wraps
         {INT32_MAX, -1, -INT32_MAX, 0},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(Div(c.a, c.b), c.div) << c.a << " div " << c.b;
-        EXPECT_EQ(Mod(c.a, c.b), c.mod) << c.a << " mod " << c.b;
+    for (const TCase& c : cases) {
+        EXPECT_EQ(Div(c.A, c.B), c.Div) << c.A << " div " << c.B;
+        EXPECT_EQ(Mod(c.A, c.B), c.Mod) << c.A << " mod " << c.B;
     }
     EXPECT_THROW(Div(1, 0), EDivByZero);
     EXPECT_THROW(Mod(INT32_MIN, 0), EDivByZero);
@@ -119,28 +119,28 @@ TEST(IntegerWrap, WrapsAsTwosComplement) {
 }
 
 namespace {
-struct Tagged {
-    int key;
-    char tag;
+struct TTagged {
+    int Key;
+    char Tag;
 };
-int ByKey(const Tagged* a, const Tagged* b) {
-    return a->key - b->key;
+int ByKey(const TTagged* a, const TTagged* b) {
+    return a->Key - b->Key;
 }
 
-std::string Tags(const std::vector<const Tagged*>& v) {
+std::string Tags(const std::vector<const TTagged*>& v) {
     std::string s;
-    for (const Tagged* t : v) s += t->tag;
+    for (const TTagged* t : v) s += t->Tag;
     return s;
 }
 
 // The scheme written the plain way, with the pivot copied once per pass and
 // unguarded scans, as a check on the version that follows the pivot's place.
-void ReferenceSort(std::vector<const Tagged*>& a, int l, int r) {
+void ReferenceSort(std::vector<const TTagged*>& a, int l, int r) {
     int i;
     do {
         i = l;
         int j = r;
-        const Tagged* p = a[(l + r) / 2];
+        const TTagged* p = a[(l + r) / 2];
         do {
             while (ByKey(a[i], p) < 0) ++i;
             while (ByKey(a[j], p) > 0) --j;
@@ -159,19 +159,19 @@ void ReferenceSort(std::vector<const Tagged*>& a, int l, int r) {
 TEST(QuickSort, PlacesEqualItemsAsTheFixedSchemeDoes) {
     // Traced by hand: pivot 2c; swap 2a/2e, swap 2c/1d; left part 2e 1b 1d
     // with pivot 1b swaps 2e/1d; right part 2c 2a swaps once.
-    const Tagged items[] = {{2, 'a'}, {1, 'b'}, {2, 'c'}, {1, 'd'}, {2, 'e'}};
-    std::vector<const Tagged*> v;
-    for (const Tagged& t : items) v.push_back(&t);
+    const TTagged items[] = {{2, 'a'}, {1, 'b'}, {2, 'c'}, {1, 'd'}, {2, 'e'}};
+    std::vector<const TTagged*> v;
+    for (const TTagged& t : items) v.push_back(&t);
     QuickSort(v, ByKey);
     EXPECT_EQ(Tags(v), "dbeac");
 }
 
 TEST(QuickSort, MatchesThePlainSchemeOnManyEqualKeys) {
-    std::vector<Tagged> pool;
+    std::vector<TTagged> pool;
     RandSeed = 42;
     for (int n = 0; n < 300; ++n) pool.push_back({Random(4), static_cast<char>('!' + n % 90)});
     for (int len : {0, 1, 2, 3, 7, 16, 64, 300}) {
-        std::vector<const Tagged*> ours, reference;
+        std::vector<const TTagged*> ours, reference;
         for (int k = 0; k < len; ++k) ours.push_back(&pool[k]);
         reference = ours;
         QuickSort(ours, ByKey);
@@ -183,10 +183,10 @@ TEST(QuickSort, MatchesThePlainSchemeOnManyEqualKeys) {
         for (uint32_t seed = 1; seed <= 40; ++seed) {
             RandSeed = seed * 7919u + static_cast<uint32_t>(keys);
             const int len = 2 + Random(120);
-            std::vector<Tagged> items;
+            std::vector<TTagged> items;
             for (int k = 0; k < len; ++k) items.push_back({Random(keys), static_cast<char>(k)});
-            std::vector<const Tagged*> ours, reference;
-            for (const Tagged& t : items) ours.push_back(&t);
+            std::vector<const TTagged*> ours, reference;
+            for (const TTagged& t : items) ours.push_back(&t);
             reference = ours;
             QuickSort(ours, ByKey);
             ReferenceSort(reference, 0, len - 1);

@@ -17,6 +17,7 @@
 #include "platform/HeadlessBackend.h"
 #include "platform/SdlAudio.h"
 #include "support/SoundFixtures.h"
+#include "support/TempFolderFixture.h"
 
 using namespace soundfixtures;
 
@@ -39,29 +40,30 @@ std::unique_ptr<TSoundLib> StartedLibrary(const std::string& soundFont = "") {
     return lib;
 }
 
-struct Frames {
-    std::vector<float> s;  // interleaved stereo
-    int Count() const { return int(s.size() / 2); }
-    float L(int f) const { return s[2 * size_t(f)]; }
-    float R(int f) const { return s[2 * size_t(f) + 1]; }
+struct TFrames {
+    std::vector<float> Samples;  // interleaved stereo
+    int Count() const { return int(Samples.size() / 2); }
+    float L(int f) const { return Samples[2 * size_t(f)]; }
+    float R(int f) const { return Samples[2 * size_t(f) + 1]; }
     float Peak(int channel, int from = 0, int to = -1) const {
         if (to < 0) to = Count();
         float p = 0;
-        for (int f = from; f < to; ++f) p = std::max(p, std::fabs(s[2 * size_t(f) + channel]));
+        for (int f = from; f < to; ++f)
+            p = std::max(p, std::fabs(Samples[2 * size_t(f) + channel]));
         return p;
     }
     // The frame after the last one that is not silent, in one channel.
     int SoundEnd(int channel) const {
         for (int f = Count() - 1; f >= 0; --f)
-            if (s[2 * size_t(f) + channel] != 0.0f) return f + 1;
+            if (Samples[2 * size_t(f) + channel] != 0.0f) return f + 1;
         return 0;
     }
 };
 
-Frames Render(TSoundLib& lib, int frames) {
-    Frames out;
-    out.s.resize(2 * size_t(frames));
-    lib.Render(out.s.data(), frames);
+TFrames Render(TSoundLib& lib, int frames) {
+    TFrames out;
+    out.Samples.resize(2 * size_t(frames));
+    lib.Render(out.Samples.data(), frames);
     return out;
 }
 
@@ -81,30 +83,6 @@ TBytes Melody(int beats, int key = 60) {
     return MakeMidi(notes);
 }
 
-// An environment variable set for the life of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 // A headless platform whose audio output is the machine's.
 class TSdlAudioPlatform : public THeadlessPlatform {
   public:
@@ -123,13 +101,13 @@ class TSdlAudioPlatform : public THeadlessPlatform {
 // own calling the library's callback, whose output lands in a file (float
 // stereo frames, silence while the device is paused). It is the platform's
 // audio output while it lives.
-class FileAudioDevice {
+class TFileAudioDevice {
   public:
-    explicit FileAudioDevice(const std::string& file)
-        : file_(file),
-          driver_("SDL_AUDIODRIVER", "disk"),
-          path_("SDL_DISKAUDIOFILE", file),
-          delay_("SDL_DISKAUDIODELAY", "1") {
+    explicit TFileAudioDevice(const std::string& file)
+        : FFile(file),
+          FDriver("SDL_AUDIODRIVER", "disk"),
+          FPath("SDL_DISKAUDIOFILE", file),
+          FDelay("SDL_DISKAUDIODELAY", "1") {
         SetPlatform(std::make_unique<TSdlAudioPlatform>());
     }
     // Waits, while `meanwhile` runs over and over, until the file holds
@@ -148,43 +126,43 @@ class FileAudioDevice {
     }
     size_t Size() const {
         std::error_code ec;
-        const auto size = std::filesystem::file_size(file_, ec);
+        const auto size = std::filesystem::file_size(FFile, ec);
         return ec ? 0 : size_t(size);
     }
     // The whole frames written so far (the device may still be writing).
-    Frames Read() const {
-        std::ifstream in(file_, std::ios::binary);
-        Frames out;
-        out.s.resize(Size() / (2 * sizeof(float)) * 2);
-        in.read(reinterpret_cast<char*>(out.s.data()),
-                std::streamsize(out.s.size() * sizeof(float)));
-        out.s.resize(size_t(in.gcount()) / (2 * sizeof(float)) * 2);
+    TFrames Read() const {
+        std::ifstream in(FFile, std::ios::binary);
+        TFrames out;
+        out.Samples.resize(Size() / (2 * sizeof(float)) * 2);
+        in.read(reinterpret_cast<char*>(out.Samples.data()),
+                std::streamsize(out.Samples.size() * sizeof(float)));
+        out.Samples.resize(size_t(in.gcount()) / (2 * sizeof(float)) * 2);
         return out;
     }
 
   private:
-    std::string file_;
-    ScopedEnv driver_, path_, delay_;
+    std::string FFile;
+    TScopedEnv FDriver, FPath, FDelay;
 };
 
 // How a device's output went: frames of silence before the music, then
 // the music's frames without a gap.
-struct DeviceRun {
-    int silentBefore = 0;
-    int music = 0;
-    int other = 0;  // anything else: a fault
+struct TDeviceRun {
+    int SilentBefore = 0;
+    int Music = 0;
+    int Other = 0;  // anything else: a fault
 };
-DeviceRun ReadRun(const Frames& f, float left, float right) {
-    DeviceRun run;
+TDeviceRun ReadRun(const TFrames& f, float left, float right) {
+    TDeviceRun run;
     for (int i = 0; i < f.Count(); ++i) {
         const bool silent = f.L(i) == 0.0f && f.R(i) == 0.0f;
         const bool music = std::fabs(f.L(i) - left) < 1e-4f && std::fabs(f.R(i) - right) < 1e-4f;
         if (music)
-            ++run.music;
-        else if (silent && run.music == 0)
-            ++run.silentBefore;
+            ++run.Music;
+        else if (silent && run.Music == 0)
+            ++run.SilentBefore;
         else
-            ++run.other;
+            ++run.Other;
     }
     return run;
 }
@@ -228,13 +206,13 @@ TEST_F(SoundLibTest, BalanceAndVolumeCurves) {
         ASSERT_TRUE(music->PlayMusic(constantHalf));
         music->SetMusicVolume(c.volume);
         music->SetMusicPanpot(c.balance);
-        Frames m = Render(*music, 512);
+        TFrames m = Render(*music, 512);
         EXPECT_NEAR(m.L(100), c.left, 1e-4);
         EXPECT_NEAR(m.R(100), c.right, 1e-4);
 
         auto effect = StartedLibrary();
         ASSERT_TRUE(effect->PlaySoundEx(constantHalf, c.volume, 100, c.balance));
-        Frames e = Render(*effect, 512);
+        TFrames e = Render(*effect, 512);
         EXPECT_NEAR(e.L(100), c.left, 1e-4);
         EXPECT_NEAR(e.R(100), c.right, 1e-4);
     }
@@ -257,7 +235,7 @@ TEST_F(SoundLibTest, TempoResamplesWaves) {
     for (const Case& c : cases) {
         auto lib = StartedLibrary();
         ASSERT_TRUE(lib->PlaySoundEx(*c.path, 100, c.tempo, 50));
-        Frames out = Render(*lib, Ms(300));
+        TFrames out = Render(*lib, Ms(300));
         EXPECT_NEAR(out.SoundEnd(0), c.frames, 2) << "tempo " << c.tempo;
         EXPECT_EQ(lib->SoundsPlaying(), 0);
     }
@@ -307,7 +285,7 @@ TEST_F(SoundLibTest, FadeInThenVolumeChangeEndsAtTheNewVolume) {
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     lib->FadeInMusic(100);
     lib->SetMusicVolume(50);
-    Frames out = Render(*lib, Ms(200));
+    TFrames out = Render(*lib, Ms(200));
     EXPECT_LT(out.L(0), 0.01f);
     EXPECT_NEAR(out.L(Ms(50)), 0.125f * 0.5f, 0.002f);
     for (int f = 1; f < Ms(100); ++f) ASSERT_GE(out.L(f), out.L(f - 1)) << f;
@@ -319,10 +297,10 @@ TEST_F(SoundLibTest, FadeOutPlaysUntilSilentThenStops) {
     auto lib = StartedLibrary();
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     lib->FadeOutMusic(100);
-    Frames out = Render(*lib, Ms(60));
+    TFrames out = Render(*lib, Ms(60));
     EXPECT_TRUE(lib->GetMusicPlaying());
     EXPECT_NEAR(out.L(Ms(50)), 0.25f, 0.002f);
-    Frames rest = Render(*lib, Ms(60));
+    TFrames rest = Render(*lib, Ms(60));
     EXPECT_FALSE(lib->GetMusicPlaying());
     EXPECT_EQ(rest.Peak(0, Ms(41)), 0.0f);
 
@@ -412,7 +390,7 @@ TEST_F(SoundLibTest, MissingOrUnreadableMusicIsSilence) {
         dir.Write("truncated.wav", truncated),
         dir.Write("empty.mid", MakeMidi({}, 480, 500000, 0)),  // lasts no time
         dir.Write("broken.mid", TBytes{'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0,    0,  1,  0,
-                                      96,  'M', 'T', 'r', 'k', 0, 0, 0, 3, 0x00, 60, 100}),
+                                       96,  'M', 'T', 'r', 'k', 0, 0, 0, 3, 0x00, 60, 100}),
         fifo,
         dir.Path(),
         "half.wav",  // a plain name is a file that was not found
@@ -634,7 +612,7 @@ TEST_F(SoundLibTest, MidiMusicSoundsThroughTheMixer) {
         ASSERT_TRUE(lib->PlayMusic(song));
         lib->SetMusicVolume(c.volume);
         lib->SetMusicPanpot(c.balance);
-        Frames out = Render(*lib, Ms(400));
+        TFrames out = Render(*lib, Ms(400));
         EXPECT_EQ(out.Peak(0) > 0.001f, c.left);
         EXPECT_EQ(out.Peak(1) > 0.001f, c.right);
         if (c.volume == 100 && c.balance == 50) fullPeak = out.Peak(0);
@@ -645,7 +623,7 @@ TEST_F(SoundLibTest, MidiMusicSoundsThroughTheMixer) {
 }
 
 TEST_F(SoundLibTest, TheDeviceIsFedByItsOwnThreadWhileTheGameCallsIn) {
-    const FileAudioDevice device(dir.Path() + "/out.raw");
+    const TFileAudioDevice device(dir.Path() + "/out.raw");
     const std::string quiet = dir.Write("quiet.wav", ConstantWave(kRate, 1, 300, 0.0));
     auto lib = DeviceLibrary();
     if (lib->Output() != TSoundOutput::Device) GTEST_SKIP() << "no file audio driver here";
@@ -662,14 +640,14 @@ TEST_F(SoundLibTest, TheDeviceIsFedByItsOwnThreadWhileTheGameCallsIn) {
         if (++calls % 7 == 0) lib->StopSound();
     }));
     lib->Release();
-    const DeviceRun run = ReadRun(device.Read(), 0.5f, 0.0f);
-    EXPECT_GT(run.music, kRate / 4);
-    EXPECT_EQ(run.other, 0);
+    const TDeviceRun run = ReadRun(device.Read(), 0.5f, 0.0f);
+    EXPECT_GT(run.Music, kRate / 4);
+    EXPECT_EQ(run.Other, 0);
 }
 
 TEST_F(SoundLibTest, WaveOutputOffGivesUpTheDeviceUnlessMidiPlaysOn) {
     const std::string out = dir.Path() + "/out.raw";
-    const FileAudioDevice device(out);
+    const TFileAudioDevice device(out);
     auto lib = DeviceLibrary();
     if (lib->Output() != TSoundOutput::Device) GTEST_SKIP() << "no file audio driver here";
     lib->SetMusicPanpot(100);
@@ -684,9 +662,9 @@ TEST_F(SoundLibTest, WaveOutputOffGivesUpTheDeviceUnlessMidiPlaysOn) {
     ASSERT_TRUE(lib->PlayMusic(constantHalf));
     ASSERT_TRUE(device.WaitForMoreFrames(size_t(kRate) / 4, [] {}));
     {
-        const DeviceRun run = ReadRun(device.Read(), 0.0f, 0.5f);
-        EXPECT_GT(run.music, 0);
-        EXPECT_EQ(run.other, 0);
+        const TDeviceRun run = ReadRun(device.Read(), 0.0f, 0.5f);
+        EXPECT_GT(run.Music, 0);
+        EXPECT_EQ(run.Other, 0);
     }
 
     // MIDI music goes on through a movie: it keeps the device.
@@ -703,7 +681,7 @@ TEST_F(SoundLibTest, WaveOutputOffGivesUpTheDeviceUnlessMidiPlaysOn) {
     lib->TermWave();
     EXPECT_EQ(lib->Output(), TSoundOutput::Silent);
     {
-        const ScopedEnv gone("SDL_AUDIODRIVER", "no-such-driver");
+        const TScopedEnv gone("SDL_AUDIODRIVER", "no-such-driver");
         ::testing::internal::CaptureStderr();
         lib->InitWave();
         ::testing::internal::GetCapturedStderr();
@@ -714,4 +692,48 @@ TEST_F(SoundLibTest, WaveOutputOffGivesUpTheDeviceUnlessMidiPlaysOn) {
     EXPECT_TRUE(lib->GetMusicPlaying());
     lib->Release();
     EXPECT_FALSE(lib->Created());
+}
+
+// The sound font loads beside the game: the library is ready at once, the
+// font arrives later, and the MIDI ticks on the headless sink are the same
+// whether, and whenever, it came.
+TEST_F(SoundLibTest, TheSoundFontLoadsInTheBackgroundAndNeverMovesTheTicks) {
+    const std::string font = InstalledSoundFont();
+    if (font.empty()) GTEST_SKIP() << "no sound font installed";
+    const std::string song = dir.Write("song.mid", Melody(8));
+    auto ticks = [&](const std::string& withFont, bool waitForFont) {
+        THeadlessPlatform& h = UseHeadlessPlatform();
+        TSoundLibOptions o;
+        o.SoundFont = withFont;
+        o.SearchSoundFont = false;
+        TSoundLib lib(o);
+        lib.Create();
+        lib.InitMidi();
+        lib.InitWave();
+        if (waitForFont) lib.WaitForSoundFont();
+        EXPECT_TRUE(lib.PlayMusic(song));
+        std::vector<int> t;
+        for (int i = 0; i < 12; ++i) {
+            h.Advance(377);
+            t.push_back(lib.GetMidiTick());
+        }
+        lib.WaitForSoundFont();
+        EXPECT_EQ(lib.HasSoundFont(), !withFont.empty());
+        EXPECT_EQ(lib.SoundFontPath(), withFont);
+        return t;
+    };
+    const std::vector<int> without = ticks("", false);
+    EXPECT_EQ(ticks(font, true), without);
+    EXPECT_EQ(ticks(font, false), without);
+
+    // Released while the font may still be loading: nothing is left behind,
+    // and the library starts again as new.
+    auto lib = StartedLibrary(font);
+    lib->Release();
+    EXPECT_FALSE(lib->HasSoundFont());
+    EXPECT_EQ(lib->SoundFontPath(), "");
+    lib->Create();
+    lib->InitMidi();
+    lib->WaitForSoundFont();
+    EXPECT_EQ(lib->SoundFontPath(), font);
 }

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "platform/SoundLib.h"
 #include "support/SoundFixtures.h"
 
 using namespace soundfixtures;
@@ -116,4 +120,50 @@ TEST(SoundCurves, ValuesAndClamps) {
     EXPECT_DOUBLE_EQ(TempoRatio(0), 0.1);
     EXPECT_DOUBLE_EQ(TempoRatio(-100), 0.1);
     EXPECT_DOUBLE_EQ(TempoRatio(5000), 10.0);
+}
+
+// The sound font comes late (it loads on a thread of its own): the voice
+// joins the music where its clock is, and the clock does not notice.
+TEST(MidiVoice, AVoiceJoiningLateSoundsTheMusicWithoutMovingItsTicks) {
+    const std::string font = FindSoundFont("");
+    if (font.empty()) GTEST_SKIP() << "no sound font installed";
+    constexpr int kOutRate = 44100;
+    std::vector<TMidiNote> notes;
+    for (int i = 0; i < 8; ++i) notes.push_back({uint32_t(i * 240), 230, 60 + i % 7});
+    const TBytes song = MakeMidi(notes);  // 2 s of eighths
+    TSoundMixer late(kOutRate), none(kOutRate);
+    for (TSoundMixer* m : {&late, &none}) {
+        m->AttachSynth(TSoundMixer::MakeMidiSynth(kOutRate));
+        ASSERT_TRUE(m->PlayMidiMusic(song));
+    }
+    std::vector<float> out(2 * size_t(kOutRate) / 2);
+    auto peak = [&] {
+        float p = 0;
+        for (float v : out) p = std::max(p, std::fabs(v));
+        return p;
+    };
+    for (int i = 0; i < 3; ++i) {
+        late.Render(out.data(), kOutRate / 2);
+        EXPECT_EQ(peak(), 0.0f) << "no voice yet";
+        none.Render(out.data(), kOutRate / 2);
+    }
+    EXPECT_EQ(late.MidiTick(), none.MidiTick());
+    EXPECT_FALSE(late.HasSoundFont());
+    ASSERT_TRUE(late.AttachVoice(TSoundMixer::LoadMidiVoice(kOutRate, font)));
+    EXPECT_TRUE(late.HasSoundFont());
+    EXPECT_FALSE(late.AttachVoice(TSoundMixer::LoadMidiVoice(kOutRate, font)));
+    for (int i = 0; i < 3; ++i) {  // on past the song's end: it starts over
+        late.Render(out.data(), kOutRate / 2);
+        EXPECT_GT(peak(), 0.01f) << "half second " << i;
+        none.Render(out.data(), kOutRate / 2);
+        EXPECT_EQ(late.MidiTick(), none.MidiTick());
+        EXPECT_EQ(late.MusicLooped(), none.MusicLooped());
+    }
+    EXPECT_TRUE(late.MusicLooped());
+    // A font that cannot be loaded gives no voice; without a synthesiser a
+    // voice has nothing to sound.
+    EXPECT_EQ(TSoundMixer::LoadMidiVoice(kOutRate, "/nonexistent/font.sf2"), nullptr);
+    EXPECT_EQ(TSoundMixer::LoadMidiVoice(kOutRate, ""), nullptr);
+    TSoundMixer bare(kOutRate);
+    EXPECT_FALSE(bare.AttachVoice(TSoundMixer::LoadMidiVoice(kOutRate, font)));
 }

@@ -40,21 +40,21 @@ class RealSystemFont : public testing::Test {
   protected:
     void SetUp() override {
         try {
-            font_ = std::make_unique<TSystemFont>();
+            FFont = std::make_unique<TSystemFont>();
         } catch (const ESystemFontError& e) {
             GTEST_SKIP() << "no Korean system font installed (run scripts/setup.sh): " << e.what();
         }
     }
-    std::unique_ptr<TSystemFont> font_;
+    std::unique_ptr<TSystemFont> FFont;
 };
 
 TEST_F(RealSystemFont, RendersLatinAndHangulInsideTheCellOnTheBaseline) {
     for (int face : {0, 1}) {
-        SCOPED_TRACE(testing::Message() << "face " << face << ": " << font_->FaceFont(face).Family
-                                        << " " << font_->FaceFont(face).File);
-        const TExtent a = ExtentOf(font_->Glyph(face, "A"));
-        const TExtent g = ExtentOf(font_->Glyph(face, "g"));
-        const TExtent ga = ExtentOf(font_->Glyph(face, "\xB0\xA1"));  // 가
+        SCOPED_TRACE(testing::Message() << "face " << face << ": " << FFont->FaceFont(face).Family
+                                        << " " << FFont->FaceFont(face).File);
+        const TExtent a = ExtentOf(FFont->Glyph(face, "A"));
+        const TExtent g = ExtentOf(FFont->Glyph(face, "g"));
+        const TExtent ga = ExtentOf(FFont->Glyph(face, "\xB0\xA1"));  // 가
         ASSERT_GE(a.Top, 0);
         ASSERT_GE(g.Top, 0);
         ASSERT_GE(ga.Top, 0);
@@ -68,11 +68,11 @@ TEST_F(RealSystemFont, RendersLatinAndHangulInsideTheCellOnTheBaseline) {
         // about half of it.
         EXPECT_GE(ga.Right - ga.Left, 7);
         EXPECT_LT(a.Right, 9);
-        EXPECT_FALSE(font_->Glyph(face, "$").Empty());
+        EXPECT_FALSE(FFont->Glyph(face, "$").Empty());
     }
     // The faces differ when two fonts were found.
-    if (font_->FaceFont(0).File != font_->FaceFont(1).File) {
-        EXPECT_NE(font_->Glyph(0, "\xB0\xA1"), font_->Glyph(1, "\xB0\xA1"));
+    if (FFont->FaceFont(0).File != FFont->FaceFont(1).File) {
+        EXPECT_NE(FFont->Glyph(0, "\xB0\xA1"), FFont->Glyph(1, "\xB0\xA1"));
     }
 }
 
@@ -86,11 +86,11 @@ TEST_F(RealSystemFont, AFaceWithoutAnyKnownFamilyTakesTheOtherFacesFont) {
 TEST_F(RealSystemFont, BytesThatAreNoCharacterGiveNothing) {
     for (const char* bytes : {"\xB0", "\xFF\xFF", "\x80", "\x01", "ABC"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(bytes)));
-        EXPECT_TRUE(font_->Glyph(0, bytes).Empty());
-        EXPECT_TRUE(font_->Glyph(1, bytes).Empty());
+        EXPECT_TRUE(FFont->Glyph(0, bytes).Empty());
+        EXPECT_TRUE(FFont->Glyph(1, bytes).Empty());
     }
-    EXPECT_TRUE(font_->Glyph(0, std::string_view("\0", 1)).Empty());
-    EXPECT_TRUE(font_->Glyph(0, "").Empty());
+    EXPECT_TRUE(FFont->Glyph(0, std::string_view("\0", 1)).Empty());
+    EXPECT_TRUE(FFont->Glyph(0, "").Empty());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ void PutVarLen(TBytes& b, uint32_t v) {
 }  // namespace
 
 TBytes MakeWave(int rate, int channels, int bits, int frames,
-               const std::function<double(int, int)>& sample) {
+                const std::function<double(int, int)>& sample) {
     const int bytesPerSample = bits / 8;
     TBytes data;
     for (int f = 0; f < frames; ++f) {
@@ -101,7 +101,7 @@ TBytes MidiTrack(const TBytes& events) {
 }
 
 TBytes MakeMidi(const std::vector<TMidiNote>& notes, int division, uint32_t microsPerQuarter,
-               uint32_t endTick) {
+                uint32_t endTick) {
     // Events by tick; note-offs before note-ons at the same tick.
     std::multimap<std::pair<uint32_t, int>, TBytes> events;
     for (const TMidiNote& n : notes) {

@@ -14,7 +14,7 @@ using TBytes = std::vector<uint8_t>;
 // A PCM wave of `frames` frames: sample(frame, channel) in -1..1 is written
 // as `bits` (8 or 16) per sample.
 TBytes MakeWave(int rate, int channels, int bits, int frames,
-               const std::function<double(int frame, int channel)>& sample);
+                const std::function<double(int frame, int channel)>& sample);
 // A constant level in every channel (exact through any resampling).
 TBytes ConstantWave(int rate, int channels, int frames, double level);
 // A sine of `hz` at `amplitude`.
@@ -32,7 +32,7 @@ struct TMidiNote {
 // (a tempo event at tick 0), with the notes and an end of track at
 // `endTick` (or right after the last note when 0).
 TBytes MakeMidi(const std::vector<TMidiNote>& notes, int division = 480,
-               uint32_t microsPerQuarter = 500000, uint32_t endTick = 0);
+                uint32_t microsPerQuarter = 500000, uint32_t endTick = 0);
 
 // Raw pieces for damaged files: a header with the given fields and a track
 // chunk around `events`.

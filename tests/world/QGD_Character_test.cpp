@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/GR_CharSet.h"
+#include "engine/GR_ChipSet.h"
 #include "platform/RunTime.h"
+#include "support/BoardPixels.h"
 #include "support/ChunkBytes.h"
 #include "world/EventWorld.h"
 
@@ -38,16 +42,17 @@ std::vector<uint8_t> Route(const std::vector<int32_t>& codes) {
         if (c == 32 || c == 33) item.SwitchId = 1;
     }
     route.Encode();
-    return std::vector<uint8_t>(route.Encoded.begin(),
-                                route.Encoded.begin() + route.EncodedSize);
+    return std::vector<uint8_t>(route.Encoded.begin(), route.Encoded.begin() + route.EncodedSize);
 }
 
 class CharacterTest : public ::testing::Test {
   public:
-    // Map 1 (w x h), the hero parked at (0, 0), the walker at (x, y).
+    // Map 1 (w x h), the hero parked at (10, 7), the walker at (x, y).
     void Enter(int32_t x = 5, int32_t y = 5, int32_t w = 20, int32_t h = 15, uint8_t loop = 0) {
+        if (world.Maps.count(1) != 0 && (world.Map(1).Width != w || world.Map(1).Height != h))
+            world.Maps.erase(1);
         world.Map(1, w, h).SetLoopType(loop);
-        world.Enter(1, 0, 0);
+        world.Enter(1, 10, 7);
         walker.SetPosition(1, x, y);
     }
     TQorChipSetItem& Chips() { return *DbChipSets->ItemById(1); }
@@ -81,7 +86,7 @@ TEST_F(CharacterTest, StepAndJumpTiming) {
         int32_t speed;
         int stepFrames;
         int jumpFrames;
-    } cases[] = {{1, 64, 32}, {2, 32, 22}, {3, 16, 16}, {4, 8, 11}, {5, 4, 8},
+    } cases[] = {{1, 64, 32}, {2, 32, 22}, {3, 16, 16},  {4, 8, 11}, {5, 4, 8},
                  {6, 2, 4},   {0, 64, 32}, {-7, 64, 32}, {99, 2, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -150,6 +155,7 @@ TEST_F(CharacterTest, MapEdgesAndWrapping) {
     EXPECT_EQ(walker.StepRemaining, 0) << "through ignores tiles, not the map edge";
     walker.Move(drRight);
     EXPECT_EQ(walker.X, 1);
+    walker.Through = false;
 
     Enter(19, 14, 20, 15, ltBoth);
     walker.Move(drDownRight);
@@ -191,8 +197,8 @@ TEST_F(CharacterTest, Collisions) {
          false},
         {"flying mover", 0, elSame, elSame, [](TWalker& w, TQorgCharacter&) { w.Flying = true; },
          false},
-        {"flying occupant", 0, elSame, elSame,
-         [](TWalker&, TQorgCharacter& o) { o.Flying = true; }, false},
+        {"flying occupant", 0, elSame, elSame, [](TWalker&, TQorgCharacter& o) { o.Flying = true; },
+         false},
         {"erased occupant", 0, elSame, elSame,
          [](TWalker&, TQorgCharacter& o) { o.Active = false; }, false},
         // A below-hero tile character whose own tile closes the side it
@@ -266,12 +272,10 @@ TEST_F(CharacterTest, Turning) {
     const struct {
         uint8_t from;
         uint8_t left, right, around;
-    } turns[] = {{drUp, drLeft, drRight, drDown},
-                 {drRight, drUp, drDown, drLeft},
-                 {drDown, drRight, drLeft, drUp},
-                 {drLeft, drDown, drUp, drRight},
-                 {drUpRight, drUpRight, drUpRight, drDown},
-                 {drDownLeft, drDownLeft, drDownLeft, drDown}};
+    } turns[] = {
+        {drUp, drLeft, drRight, drDown},           {drRight, drUp, drDown, drLeft},
+        {drDown, drRight, drLeft, drUp},           {drLeft, drDown, drUp, drRight},
+        {drUpRight, drUpRight, drUpRight, drDown}, {drDownLeft, drDownLeft, drDownLeft, drDown}};
     for (const auto& t : turns) {
         SCOPED_TRACE(int(t.from));
         walker.Direction = t.from;
@@ -297,7 +301,7 @@ TEST_F(CharacterTest, Turning) {
     const struct {
         int32_t x, y;
         uint8_t want;
-    } towards[] = {{8, 5, drRight}, {2, 5, drLeft}, {5, 1, drUp}, {7, 7, drDown},
+    } towards[] = {{8, 5, drRight}, {2, 5, drLeft}, {5, 1, drUp},   {7, 7, drDown},
                    {3, 3, drUp},    {5, 5, drDown}, {9, 6, drRight}};
     for (const auto& t : towards) {
         walker.FaceTowards(t.x, t.y);
@@ -324,10 +328,10 @@ TEST_F(CharacterTest, FacingOfDiagonals) {
     const struct {
         uint8_t direction, facing, want;
     } cases[] = {
-        {drUpRight, drUp, drUp},       {drUpRight, drRight, drRight}, {drUpRight, drDown, drUp},
-        {drUpRight, drLeft, drRight},  {drDownRight, drUp, drDown},   {drDownRight, drLeft, drRight},
-        {drDownLeft, drUp, drDown},    {drDownLeft, drRight, drLeft}, {drUpLeft, drRight, drLeft},
-        {drUpLeft, drDown, drUp},      {drLeft, drUp, drLeft},
+        {drUpRight, drUp, drUp},      {drUpRight, drRight, drRight}, {drUpRight, drDown, drUp},
+        {drUpRight, drLeft, drRight}, {drDownRight, drUp, drDown},   {drDownRight, drLeft, drRight},
+        {drDownLeft, drUp, drDown},   {drDownLeft, drRight, drLeft}, {drUpLeft, drRight, drLeft},
+        {drUpLeft, drDown, drUp},     {drLeft, drUp, drLeft},
     };
     for (const auto& c : cases) {
         walker.Direction = c.direction;
@@ -420,20 +424,52 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, RouteTest,
     ::testing::Values(
         RouteCase{"two steps", {1, 1}, false, false, kOpen, 40, 7, 5, 0, false},
-        RouteCase{"blocked step retried", {1, 2}, false, false,
-                  [](CharacterTest& t) { t.Wall(6, 5); }, 40, 5, 5, 0, true},
-        RouteCase{"blocked step skipped", {1, 2}, false, true,
-                  [](CharacterTest& t) { t.Wall(6, 5); }, 40, 5, 6, 0, false},
+        RouteCase{"blocked step retried",
+                  {1, 2},
+                  false,
+                  false,
+                  [](CharacterTest& t) { t.Wall(6, 5); },
+                  40,
+                  5,
+                  5,
+                  0,
+                  true},
+        RouteCase{"blocked step skipped",
+                  {1, 2},
+                  false,
+                  true,
+                  [](CharacterTest& t) { t.Wall(6, 5); },
+                  40,
+                  5,
+                  6,
+                  0,
+                  false},
         RouteCase{"forward after a diagonal", {4, 11}, false, false, kOpen, 40, 7, 3, 0, false},
         RouteCase{"jump two right", {24, 1, 1, 25}, false, false, kOpen, 40, 7, 5, 0, false},
-        RouteCase{"failed jump retried", {24, 1, 1, 25}, false, false,
-                  [](CharacterTest& t) { t.Wall(7, 5); }, 40, 5, 5, 0, true},
-        RouteCase{"failed jump skipped", {24, 1, 1, 25, 2}, false, true,
-                  [](CharacterTest& t) { t.Wall(7, 5); }, 40, 5, 6, 0, false},
-        RouteCase{"jump never closed", {24, 1}, false, false, kOpen, 40, 5, 5, 0, false},
+        RouteCase{"failed jump retried",
+                  {24, 1, 1, 25},
+                  false,
+                  false,
+                  [](CharacterTest& t) { t.Wall(7, 5); },
+                  40,
+                  5,
+                  5,
+                  0,
+                  true},
+        RouteCase{"failed jump skipped",
+                  {24, 1, 1, 25, 2},
+                  false,
+                  true,
+                  [](CharacterTest& t) { t.Wall(7, 5); },
+                  40,
+                  5,
+                  6,
+                  0,
+                  false},
+        RouteCase{"jump never closed", {24, 1}, false, false, kOpen, 40, 5, 5, 2, false},
         RouteCase{"empty route ends at once", {}, false, false, kOpen, 1, 5, 5, 0, false},
         RouteCase{"unknown codes skipped", {99, 25, 1}, false, false, kOpen, 40, 6, 5, 0, false},
-        RouteCase{"repeating walk", {1, 3}, true, false, kOpen, 40, 5, 5, 0, true}),
+        RouteCase{"repeating walk", {1, 3}, true, false, kOpen, 40, 6, 5, 1, true}),
     [](const ::testing::TestParamInfo<RouteCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -468,9 +504,11 @@ TEST_F(CharacterTest, FrequencyRestored) {
     EXPECT_EQ(walker.Frequency, 3);
     EXPECT_EQ(walker.MoveWait, MoveWaitTable(3));
 
-    walker.ForceMoveRoute(turns.data(), static_cast<int32_t>(turns.size()), 8, false, false);
+    const auto faster = Route({30, 30, 23});
+    walker.ForceMoveRoute(faster.data(), static_cast<int32_t>(faster.size()), 7, false, false);
     walker.Frame();
     EXPECT_EQ(walker.Frequency, 8) << "30 stops at 8";
+    EXPECT_EQ(walker.MoveWait, MoveWaitTable(8) / 2 + 20);
     const auto up = Route({31, 31, 23});
     walker.ForceMoveRoute(up.data(), static_cast<int32_t>(up.size()), 4, false, false);
     walker.MoveCounter = 65535;
@@ -525,10 +563,10 @@ TEST_F(CharacterTest, FlashFades) {
 TEST_F(CharacterTest, ClearedRecordBytes) {
     TQorMoveRoute route;
     const TByteVec routeBytes = SavedBytes(route);
-    const TByteVec want =
-        Concat({Bytes({11, 1, 0, 12, 1, 0, 13, 1, 0, 21, 1, 2, 22, 1, 2, 33, 1, 1, 35, 1, 0, 37,
-                       1, 3, 41, static_cast<int>(routeBytes.size())}),
-                routeBytes, Bytes({0})});
+    const TByteVec want = Concat(
+        {Bytes({11, 1, 0,  12, 1, 0,  13, 1, 0,  21, 1, 2,  22,
+                1,  2, 33, 1,  1, 35, 1,  0, 37, 1,  3, 41, static_cast<int>(routeBytes.size())}),
+         routeBytes, Bytes({0})});
     TWalker fresh;
     EXPECT_EQ(SavedBytes(fresh), want);
 }
@@ -613,6 +651,8 @@ TEST_F(CharacterTest, DamagedRecordsRun) {
 // view; looping maps bring them next to the view.
 TEST_F(CharacterTest, ScreenPosition) {
     Enter(5, 5, 40, 30);
+    GameMap->SetScrollX(0);
+    GameMap->SetScrollY(0);
     EXPECT_EQ(walker.GetScreenX(), 5 * 16 + 8);
     EXPECT_EQ(walker.GetScreenY(), 5 * 16 + 16);
     walker.Speed = 3;
@@ -630,6 +670,155 @@ TEST_F(CharacterTest, ScreenPosition) {
     GameMap->SetScrollX(256 * 25);
     EXPECT_EQ(walker.GetScreenX(), 8 - 25 * 16 + 30 * 16);
     EXPECT_TRUE(walker.IsOnScreen());
+}
+
+}  // namespace
+
+namespace {
+
+// Drawing goes through the sheet cache's own call; each case is compared
+// with that call made by hand at the place and in the mode the character
+// should use. The sheet's pixels say which cell they come from.
+class CharacterDrawTest : public CharacterTest {
+  public:
+    void SetUp() override {
+        // Index 1 + column + 12 * row of the 24 x 32 cells.
+        world.Env.Game.Write("CharSet/Hero.png",
+                             mainfix::PngBytes(mainfix::Picture(288, 256, [](int32_t x, int32_t y) {
+                                 return static_cast<uint8_t>(1 + x / 24 + 12 * (y / 32));
+                             })));
+        Enter(5, 5, 20, 15);
+        GameMap->SetScrollX(0);
+        GameMap->SetScrollY(0);
+        walker.SetGraphic("Hero", 5);
+        walker.Facing = drLeft;
+        walker.AnimFrame = 2;
+        board.SetSize(320, 240);
+        want.SetSize(320, 240);
+    }
+    TQorCharSetGraphic& Cache() { return *GameMap->GetCharSetGraphic(); }
+    int32_t Sheet() { return Cache().IndexOf("Hero"); }
+    std::vector<uint16_t> Drawn() {
+        board.Clear();
+        walker.Draw(board);
+        return Pixels(board);
+    }
+    std::vector<uint16_t> Expected(int32_t x, int32_t y, int32_t mode = 0, int32_t extraX = 0,
+                                   int32_t extraY = 0) {
+        want.Clear();
+        Cache().DrawCharacter(want, x, y, Sheet(), 5, drLeft, 2, mode);
+        if (extraX != 0 || extraY != 0)
+            Cache().DrawCharacter(want, x + extraX, y + extraY, Sheet(), 5, drLeft, 2, mode);
+        return Pixels(want);
+    }
+
+    TGlimraBoard board;
+    TGlimraBoard want;
+};
+
+TEST_F(CharacterDrawTest, PlaceAndCell) {
+    EXPECT_EQ(Drawn(), Expected(5 * 16 + 8, 5 * 16 + 16));
+    const auto lit = Pixels(board);
+    EXPECT_NE(std::count(lit.begin(), lit.end(), 0), static_cast<std::ptrdiff_t>(lit.size()));
+    GameScreen->ShakeX = 3;
+    GameScreen->ShakeY = -2;
+    EXPECT_EQ(Drawn(), Expected(5 * 16 + 8 + 3, 5 * 16 + 16 - 2));
+    GameScreen->ShakeX = 0;
+    GameScreen->ShakeY = 0;
+    walker.Active = false;
+    EXPECT_EQ(Drawn(), std::vector<uint16_t>(320 * 240, 0));
+}
+
+TEST_F(CharacterDrawTest, JumpBushAndTransparency) {
+    walker.Jump(5, 5);
+    walker.StepRemaining = 128;
+    EXPECT_EQ(Drawn(), Expected(88, 96 - 16));
+    walker.Jumping = false;
+    walker.StepRemaining = 0;
+    DbTerrains->ItemById(1)->BushDepth = 2;
+    EXPECT_EQ(Drawn(), Expected(88, 96, 2));
+    walker.Layer = elAbove;
+    EXPECT_EQ(Drawn(), Expected(88, 96, 0)) << "only the hero's layer sinks";
+    walker.Layer = elSame;
+    DbTerrains->ItemById(1)->BushDepth = 0;
+    walker.Transparency = 4;
+    const auto faded = Drawn();
+    EXPECT_EQ(Cache().TransparencyLevel, 4);
+    EXPECT_EQ(faded, Expected(88, 96));
+    Cache().TransparencyLevel = 0;
+    EXPECT_NE(faded, Expected(88, 96));
+}
+
+TEST_F(CharacterDrawTest, FlashTintsTheSheet) {
+    const auto plain = Drawn();
+    walker.SetFlash(31, 0, 0, 20, 10);
+    walker.FlashLevel = 19.5;  // rounds to the even 20
+    const auto flashed = Drawn();
+    EXPECT_NE(flashed, plain);
+    TGlimraSheet& sheet = Cache().Sheets(Sheet());
+    EXPECT_EQ(sheet.Tone1.FlashRed, 31);
+    EXPECT_EQ(sheet.Tone1.FlashLevel, 20);
+}
+
+// On a looping map up to 21 tiles wide (16 high) a second copy is drawn one
+// map width to the right (height below), so both edges show the character.
+TEST_F(CharacterDrawTest, LoopingCopies) {
+    Enter(5, 5, 10, 15, ltHorizontal);
+    GameMap->SetScrollX(0);
+    GameMap->SetScrollY(0);
+    walker.SetGraphic("Hero", 5);
+    EXPECT_EQ(Drawn(), Expected(88, 96, 0, 160, 0));
+    Enter(5, 5, 30, 15, ltHorizontal);
+    GameMap->SetScrollX(0);
+    GameMap->SetScrollY(0);
+    walker.SetGraphic("Hero", 5);
+    EXPECT_EQ(Drawn(), Expected(88, 96)) << "too wide for a copy on screen";
+}
+
+// A character without a sheet is an upper-layer tile of the chip set.
+TEST_F(CharacterDrawTest, TileGraphic) {
+    walker.GraphicName.clear();
+    walker.GraphicIndex = 3;
+    TQorChipSetGraphic& chips = *GameMap->GetChipSetGraphic();
+    ASSERT_NE(chips.ChipSet, nullptr);
+    const auto drawn = Drawn();
+    want.Clear();
+    chips.DrawChip(want, 80, 80, 16, 10003, GameSystem->FrameCount);
+    EXPECT_EQ(drawn, Pixels(want));
+}
+
+}  // namespace
+
+namespace {
+
+// A page route that turns on the switch of another page: the refresh
+// chooses that page and resets the page-route index, and the call stops
+// there instead of running on through the old page's commands.
+TEST_F(CharacterTest, SwitchCommandResetsThePageRoute) {
+    TQorMap& m = world.Map(1);
+    TQorEventPageItem& first = world.AddEvent(m, 1, 5, 5);
+    first.MoveType = mtCustom;
+    first.MoveFrequency = 8;
+    first.MoveRoute.AddCommand(32).SwitchId = 1;
+    first.MoveRoute.AddCommand(drRight);
+    first.MoveRoute.Encode();
+    TQorEventPageItem& second = *m.Events.ItemById(1)->Pages.GetOrCreateItem(2);
+    second.Condition.Flags = ecSwitchA;
+    second.Condition.SwitchA = 1;
+    second.MoveType = mtCustom;
+    second.MoveFrequency = 8;
+    second.MoveRoute.AddCommand(drLeft);
+    second.MoveRoute.Encode();
+    world.Enter(1, 10, 7);
+    TQorgEventItem& e = world.Event(1);
+    e.MoveCounter = 100;
+    world.Frame();
+    EXPECT_EQ(GameSystem->GetSwitch(1), 1);
+    EXPECT_EQ(e.GetPageId(), 2);
+    EXPECT_EQ(e.PageRouteIndex, 0);
+    EXPECT_EQ(e.X, 5) << "the old page's step did not run";
+    for (int i = 0; i < 3; ++i) world.Frame();
+    EXPECT_EQ(e.X, 4) << "the new page's route runs from its start";
 }
 
 }  // namespace

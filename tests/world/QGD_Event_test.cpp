@@ -9,6 +9,7 @@
 #include "support/RecordChunks.h"
 #include "world/EventWorld.h"
 #include "world/RecordingScripter.h"
+#include "world/ScreenFixtures.h"
 
 namespace {
 
@@ -19,13 +20,28 @@ class MapEventTest : public testing::Test {
     void RecordInterpreters() {
         recorder = std::make_unique<scripterfix::TRecordInterpreters>(calls);
     }
+    // An event-touch page on `layer` with a line to run.
+    static void TouchPage(TQorEventPageItem& page, uint8_t layer) {
+        page.Trigger = etEventTouch;
+        page.Layer = layer;
+        EventWorld::GiveScript(page, 1);
+    }
     static void SetRoute(TQorEventPageItem& page, std::initializer_list<int32_t> codes) {
         page.MoveRoute.Clear();
         for (int32_t c : codes) page.MoveRoute.AddCommand(c);
         page.MoveRoute.Encode();
     }
 
-    EventWorld w;
+    // A world of its own for one case of a table: the former one goes first
+    // (two cannot live at once, they share the program's globals).
+    EventWorld& Fresh() {
+        world.reset();
+        world = std::make_unique<EventWorld>();
+        return *world;
+    }
+
+    std::unique_ptr<EventWorld> world = std::make_unique<EventWorld>();
+    EventWorld& w = *world;  // the test's world, unless a table case replaces it
     std::vector<std::string> calls;
     std::unique_ptr<scripterfix::TRecordInterpreters> recorder;
 };
@@ -80,7 +96,7 @@ TEST_F(MapEventTest, ThePageWhoseConditionsHoldLastFirst) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EventWorld world;
+        EventWorld& world = Fresh();
         TQorMap& m = world.Map(1);
         world.AddEvent(m, 1, 3, 3);
         TQorEventPageItem* p2 = m.Events.FindItem(1)->Pages.GetOrCreateItem(2);
@@ -182,6 +198,29 @@ TEST_F(MapEventTest, WithoutAPageAnEventIsNotThere) {
     EXPECT_EQ(GameParty->X, 1);
 }
 
+// Only an event with an active page is drawn.
+TEST_F(MapEventTest, DrawnOnlyWithAPage) {
+    w.Env.Game.Write(
+        "CharSet/Man.png",
+        mainfix::PngBytes(mainfix::Picture(288, 256, [](int32_t, int32_t) { return uint8_t{9}; })));
+    TQorEventPageItem& p = w.AddEvent(w.Map(1), 1, 5, 5);
+    p.GraphicName = "Man";
+    p.Condition.Flags = ecSwitchA;
+    p.Condition.SwitchA = 2;
+    GameSystem->SetSwitch(2, 1);
+    w.Enter(1, 0, 0);
+    TQorgEventItem& e = w.Event(1);
+    TGlimraBoard board;
+    board.SetSize(320, 240);
+    e.Draw(board);
+    EXPECT_GT(screenfix::LitPixels(board), 0);
+    GameSystem->SetSwitch(2, 0);
+    GameMap->Events->RefreshPages();
+    board.Clear();
+    e.Draw(board);
+    EXPECT_EQ(screenfix::LitPixels(board), 0);
+}
+
 TEST_F(MapEventTest, StartingAPage) {
     struct TCase {
         const char* Name;
@@ -201,7 +240,7 @@ TEST_F(MapEventTest, StartingAPage) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EventWorld world;
+        EventWorld& world = Fresh();
         TQorEventPageItem& p = world.AddEvent(world.Map(1), 1, 5, 5);
         p.Trigger = c.Trigger;
         p.AnimationType = c.AnimationType;
@@ -221,13 +260,8 @@ TEST_F(MapEventTest, StartingAPage) {
 
 TEST_F(MapEventTest, EventTouchStarts) {
     TQorMap& m = w.Map(1);
-    TQorEventPageItem& below = w.AddEvent(m, 1, 4, 4);
-    below.Trigger = etEventTouch;
-    EventWorld::GiveScript(below, 1);
-    TQorEventPageItem& same = w.AddEvent(m, 2, 8, 4);
-    same.Trigger = etEventTouch;
-    same.Layer = elSame;
-    EventWorld::GiveScript(same, 1);
+    TouchPage(w.AddEvent(m, 1, 4, 4), elBelow);
+    TouchPage(w.AddEvent(m, 2, 8, 4), elSame);
     w.Enter(1, 4, 4);
     TQorgEventItem& e1 = w.Event(1);
     TQorgEventItem& e2 = w.Event(2);
@@ -246,11 +280,23 @@ TEST_F(MapEventTest, EventTouchStarts) {
     e2.Move(drLeft);
     EXPECT_EQ(e2.X, 8);
     EXPECT_TRUE(e2.StartRequested);
-    // The tile ahead wraps on a looping map only; here the edge has no hero.
+    // Never while the field interpreter runs.
     FieldScripterRunningHook = [] { return true; };
     e2.StartRequested = false;
     EXPECT_FALSE(e2.CheckTouchAhead());
     FieldScripterRunningHook = nullptr;
+}
+
+// On a looping map the tile ahead of the right edge is the left column.
+TEST_F(MapEventTest, TouchAheadAcrossTheLoopedEdge) {
+    TQorMap& m = w.Map(1);
+    m.SetLoopType(ltHorizontal);
+    TouchPage(w.AddEvent(m, 1, 19, 3), elSame);
+    w.Enter(1, 0, 3);
+    TQorgEventItem& e = w.Event(1);
+    e.Direction = drRight;
+    EXPECT_TRUE(e.CheckTouchAhead());
+    EXPECT_TRUE(e.StartRequested);
 }
 
 // From a set seed a random mover's choices are the generator's draws, in
@@ -309,6 +355,66 @@ TEST_F(MapEventTest, RandomMoverFollowsTheDraws) {
         while (e.StepRemaining > 0) w.Frame();
     }
     EXPECT_EQ(got, expected);
+}
+
+// A forced route takes over a random mover: it walks the route and draws
+// nothing meanwhile; afterwards it wanders again.
+TEST_F(MapEventTest, AForcedRouteTakesOverTheMover) {
+    TQorEventPageItem& p = w.AddEvent(w.Map(1, 40, 40), 1, 20, 20);
+    p.MoveType = mtRandom;
+    p.MoveFrequency = 8;
+    p.MoveSpeed = 6;
+    p.Layer = elSame;
+    w.Enter(1, 0, 0);
+    TQorgEventItem& e = w.Event(1);
+    TQorMoveRoute route;
+    route.AddCommand(drRight);
+    route.AddCommand(drRight);
+    route.Encode();
+    e.ForceMoveRoute(route.Encoded.data(), route.EncodedSize, 8, false, false);
+    const uint32_t seed = RandSeed;
+    for (int i = 0; i < 4; ++i) w.Frame();
+    EXPECT_EQ(e.X, 22);
+    EXPECT_EQ(e.Y, 20);
+    EXPECT_EQ(RandSeed, seed);
+    EXPECT_FALSE(e.ForcedRouteActive);
+    w.Frame();
+    EXPECT_NE(RandSeed, seed);
+}
+
+// A page's own route that turns a switch on switches the page: the new
+// page's different route starts from its top at once.
+TEST_F(MapEventTest, ASwitchInThePageRouteRestartsTheNewPagesRoute) {
+    TQorMap& m = w.Map(1);
+    TQorEventPageItem& p1 = w.AddEvent(m, 1, 5, 5);
+    p1.MoveType = mtCustom;
+    p1.MoveFrequency = 8;
+    p1.MoveSpeed = 6;
+    p1.MoveRoute.AddCommand(drUp);
+    p1.MoveRoute.AddCommand(32).SwitchId = 5;
+    p1.MoveRoute.AddCommand(drUp);
+    p1.MoveRoute.Encode();
+    TQorEventPageItem* p2 = m.Events.FindItem(1)->Pages.GetOrCreateItem(2);
+    p2->Condition.Flags = ecSwitchA;
+    p2->Condition.SwitchA = 5;
+    p2->MoveType = mtCustom;
+    p2->MoveFrequency = 8;
+    p2->MoveSpeed = 6;
+    SetRoute(*p2, {drRight, drRight, drRight});
+    w.Enter(1, 0, 0);
+    TQorgEventItem& e = w.Event(1);
+    std::vector<std::pair<int32_t, int32_t>> trace;
+    for (int i = 0; i < 8; ++i) {
+        w.Frame();
+        trace.push_back({e.X, e.Y});
+    }
+    EXPECT_EQ(e.GetPageId(), 2);
+    // Up (2 frames); in the third the switch changes the page and the call
+    // stops, as its route index went back to 0; then page 2's route from its
+    // first step, 2 frames a tile.
+    const std::vector<std::pair<int32_t, int32_t>> want = {{5, 4}, {5, 4}, {5, 4}, {6, 4},
+                                                           {6, 4}, {7, 4}, {7, 4}, {8, 4}};
+    EXPECT_EQ(trace, want);
 }
 
 TEST_F(MapEventTest, BlockedVerticalMoverTurnsThenGivesUp) {
@@ -419,7 +525,7 @@ TEST_F(MapEventTest, DamagedValuesRunWithoutFaults) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EventWorld world;
+        EventWorld& world = Fresh();
         TQorEventPageItem& p = world.AddEvent(world.Map(1), 1, 5, 5);
         SetRoute(p, {0, 24, 1, 25, 11, 23});
         p.MoveRoute.Repeat = true;

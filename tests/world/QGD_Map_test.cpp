@@ -218,13 +218,41 @@ TEST_F(MapStateTest, LoadingNeedsAMap) {
     EXPECT_THROW(GameMap->LoadMap(true), EQorNoMap);
     GameParty->MapId = 9;  // no such file
     EXPECT_THROW(GameMap->LoadMap(true), EFOpenError);
+    // 2^23 tiles across would leave 32 bits in 1/256 tile (and the scroll
+    // limits in them): such a file is refused whole.
+    world.Map(1);
+    world.Map(2, 8388608, 1);
+    world.Enter(1, 0, 0);
+    GameParty->MapId = 2;
+    EXPECT_THROW(GameMap->LoadMap(true), EReadError);
+}
+
+// A damaged record: values no game writes still scroll and look up tiles
+// without leaving 32 bits or the tables.
+TEST_F(MapStateTest, DamagedRecord) {
+    world.Map(1, 30, 20).SetLoopType(ltHorizontal);
+    world.Enter(1, 0, 0);
+    LoadBytes(*GameMap, Concat({Bytes({1, 5, 0x87, 0xFF, 0xFF, 0xFF, 0x7F}),
+                                Bytes({2, 5, 0x88, 0x80, 0x80, 0x80, 0x00}),
+                                Bytes({3, 5, 0x8F, 0xFF, 0xFF, 0xFF, 0x7B}), Bytes({21, 2, 7, 7}),
+                                Bytes({0})}));
+    EXPECT_EQ(GameMap->EncounterStepsOverride, -5);
+    EXPECT_EQ(GameMap->LowerSubstitution[1], 1) << "a table of the wrong size is not read";
+    for (int32_t n : {1, 256, 2147483647}) {
+        GameMap->ScrollRight(n);
+        GameMap->ScrollLeft(n);
+        GameMap->ScrollDown(n);
+        GameMap->ScrollUp(n);
+        EXPECT_GE(GameMap->ScrollX, 0);
+        EXPECT_LT(GameMap->ScrollX, 30 * 256);
+    }
 }
 
 // A load sets the view from the hero, clears the overrides and builds one
 // event per map-file event; the old events turn inert and stay alive until
 // the next field frame frees them.
 TEST_F(MapStateTest, LoadBuildsEventsAndDetachesOld) {
-    TQorMap& one = world.Map(1, 40, 30);
+    TQorMap& one = world.Map(1, 60, 40);
     world.AddEvent(one, 2, 3, 4);
     world.AddEvent(one, 5, 6, 7);
     TQorMap& two = world.Map(2);
@@ -260,7 +288,7 @@ TEST_F(MapStateTest, ChipSetInUse) {
     EXPECT_EQ(GameMap->LowerFlagsOfTile(5000), 0);
     EXPECT_EQ(GameMap->TerrainOfTile(5000), 0);
     EXPECT_FALSE(GameMap->IsPassable(0, 0, 0, 4));
-    EXPECT_EQ(GameMap->GetCharacterCount(), 1) << "only the hero";
+    EXPECT_EQ(GameMap->GetCharacterCount(), 4) << "the hero and the vehicles, all on map 0";
 
     DbChipSets->GetOrCreateItem(2);
     world.Map(1);

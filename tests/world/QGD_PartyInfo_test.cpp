@@ -23,7 +23,7 @@ class PartyInfoTest : public worldfix::WorldTest {
     // Actors 1..4 with face cells of their own in one face file: cell i
     // of "Faces" is filled with colour index 10 + i.
     void AddActors(int32_t count) {
-        env.Game.Write("FaceSet/Faces.png",
+        Env.Game.Write("FaceSet/Faces.png",
                        mainfix::PngBytes(mainfix::Picture(192, 96, [](int32_t x, int32_t y) {
                            return static_cast<uint8_t>(10 + x / 48 + y / 48 * 4);
                        })));

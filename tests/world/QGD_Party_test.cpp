@@ -91,13 +91,13 @@ TEST_F(HeroTest, StartsEvents) {
         page.Layer = layer;
         EventWorld::GiveScript(page, 1);
     };
-    add(1, 6, 5, etHeroTouch, elSame);   // right of the hero
-    add(2, 5, 3, etActionKey, elSame);   // two up, across a counter
+    add(1, 6, 5, etHeroTouch, elSame);    // right of the hero
+    add(2, 5, 3, etActionKey, elSame);    // two up, across a counter
     add(3, 5, 8, etEventTouch, elBelow);  // three down
-    add(4, 2, 1, etActionKey, elSame);   // four left, across three counters
-    add(5, 8, 5, etHeroTouch, elSame);   // behind event 1
+    add(4, 2, 1, etActionKey, elSame);    // four left, across three counters
+    add(5, 8, 5, etHeroTouch, elSame);    // behind event 1
     world.Enter(1, 5, 5);
-    Chips().UpperFlags[3] = pfAllSides | pfCounter;
+    Chips().UpperFlags[3] = pfCounter;  // a counter: closed on every side
     SetUpper(5, 4, 10003);
 
     Frame(6);
@@ -320,9 +320,8 @@ TEST_F(HeroTest, CameraPan) {
     EXPECT_EQ(GameMap->ScrollX, 0);
     EXPECT_GT(Hero().GetPanFramesLeft(), 0);
     Hero().PanSpeed = 0;  // from a damaged save
-    EXPECT_EQ(Hero().GetPanFramesLeft(),
-              std::max(std::abs(Hero().PanTargetX - Hero().PanX),
-                       std::abs(Hero().PanTargetY - Hero().PanY)));
+    EXPECT_EQ(Hero().GetPanFramesLeft(), std::max(std::abs(Hero().PanTargetX - Hero().PanX),
+                                                  std::abs(Hero().PanTargetY - Hero().PanY)));
     EXPECT_EQ(PanSpeedTable(0), 4);
     EXPECT_EQ(PanSpeedTable(9), 128);
 }

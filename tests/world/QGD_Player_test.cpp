@@ -183,15 +183,15 @@ TEST_F(PlayerTest, GainExpQueuesItsLinesByteForByte) {
     Restart();
     TQorgPlayerItem& a = Actor();
     a.GainExp(84, true);  // level 3
-    ASSERT_EQ(pool.Count(), 4);
-    EXPECT_EQ(pool.Lines[0], std::string("Hero : Lv\x01") + "3\x01up!");
-    EXPECT_EQ(pool.Lines[1], "Ice learned");
-    EXPECT_EQ(pool.Lines[2], "Fire learned");
-    EXPECT_EQ(pool.Lines[3], "");
+    ASSERT_EQ(Pool.Count(), 4);
+    EXPECT_EQ(Pool.Lines[0], std::string("Hero : Lv\x01") + "3\x01up!");
+    EXPECT_EQ(Pool.Lines[1], "Ice learned");
+    EXPECT_EQ(Pool.Lines[2], "Fire learned");
+    EXPECT_EQ(Pool.Lines[3], "");
     EXPECT_TRUE(a.HasSkill(1) && a.HasSkill(2));
-    pool.Clear();
+    Pool.Clear();
     a.GainExp(1000000, false);
-    EXPECT_EQ(pool.Count(), 0);
+    EXPECT_EQ(Pool.Count(), 0);
     EXPECT_EQ(a.Exp, 999999);
     EXPECT_EQ(a.Level, a.GetMaxLevel());
     a.LevelDown(200);
@@ -200,7 +200,7 @@ TEST_F(PlayerTest, GainExpQueuesItsLinesByteForByte) {
     EXPECT_TRUE(a.HasSkill(1)) << "skills are not forgotten";
     a.HP = 1000;
     a.LevelUp(1, true);
-    EXPECT_EQ(pool.Count(), 3) << "a known skill still gets its line";
+    EXPECT_EQ(Pool.Count(), 3) << "a known skill still gets its line";
     EXPECT_EQ(a.HP, a.GetMaxHP());
 }
 

@@ -24,6 +24,25 @@ class VehicleTest : public testing::Test {
         s.ShipMapId = 1, s.ShipX = 4, s.ShipY = 5;
         s.AirshipMapId = 2, s.AirshipX = 6, s.AirshipY = 7;
     }
+    // "<rel>.png" in the game folder, every pixel `index`.
+    void WritePicture(const std::string& rel, int32_t width, int32_t height, uint8_t index) {
+        w.Env.Game.Write(rel + ".png",
+                         mainfix::PngBytes(mainfix::Picture(
+                             width, height, [=](int32_t, int32_t) { return index; })));
+    }
+
+    // The hero on map 1, the airship there at (x, y) showing cell 0 of `sheet`.
+    void PlaceAirship(const AnsiString& sheet, int32_t x, int32_t y) {
+        DbSystem->AirshipGraphic = sheet;
+        DbSystem->AirshipIndex = 0;
+        MapTree->StartPosition.AirshipMapId = 1;
+        MapTree->StartPosition.AirshipX = x;
+        MapTree->StartPosition.AirshipY = y;
+        w.Map(1);
+        w.Enter(1, 0, 0);
+        GameAirship->Clear();
+    }
+
     EventWorld w;
 };
 
@@ -59,8 +78,8 @@ TEST_F(VehicleTest, RecordChunksAndTheOverride) {
     // facing left, speed 4, an empty route), its cell and its kind.
     TQorgShip ship(vkShip);
     EXPECT_EQ(SavedBytes(ship),
-              Bytes({11, 1, 1, 12, 1, 4, 13, 1, 5, 21, 1, 3, 22, 1, 3, 33, 1, 1, 35, 1, 0, 37, 1,
-                     4, 41, 3, 12, 0, 0, 74, 1, 2, 101, 1, 2, 0}));
+              Bytes({11, 1, 1, 12, 1, 4, 13, 1, 5,  21, 1, 3,  22, 1, 3,   33, 1, 1,
+                     35, 1, 0, 37, 1, 4, 41, 3, 12, 0,  0, 74, 1,  2, 101, 1,  2, 0}));
 
     TQorgShip boat(vkBoat);
     // The database's own graphic is no override: nothing of it is saved.
@@ -70,9 +89,7 @@ TEST_F(VehicleTest, RecordChunksAndTheOverride) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 111), 0);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 101), 1);  // the kind, 1
 
-    w.Env.Game.Write(
-        "CharSet/Raft.png",
-        mainfix::PngBytes(mainfix::Picture(288, 256, [](int32_t, int32_t) { return uint8_t{0}; })));
+    WritePicture("CharSet/Raft", 288, 256, 0);
     boat.SetGraphicOverride("Raft", 0);
     boat.RefreshGraphic();
     EXPECT_EQ(boat.GraphicName, "Raft");
@@ -153,17 +170,8 @@ namespace {
 // The flying airship is drawn above its tile: 16 pixels up once it has
 // climbed, half of that halfway through the climb, on the ground not at all.
 TEST_F(VehicleTest, TheFlyingAirshipIsDrawnAboveItsTile) {
-    w.Env.Game.Write(
-        "CharSet/Air.png",
-        mainfix::PngBytes(mainfix::Picture(288, 256, [](int32_t, int32_t) { return uint8_t{5}; })));
-    DbSystem->AirshipGraphic = "Air";
-    DbSystem->AirshipIndex = 0;
-    MapTree->StartPosition.AirshipMapId = 1;
-    w.Map(1);
-    w.Enter(1, 0, 0);
-    GameAirship->Clear();
-    GameAirship->X = 5;
-    GameAirship->Y = 5;
+    WritePicture("CharSet/Air", 288, 256, 5);
+    PlaceAirship("Air", 5, 5);
     struct TCase {
         bool Flying;
         int32_t Ascent;
@@ -183,6 +191,63 @@ TEST_F(VehicleTest, TheFlyingAirshipIsDrawnAboveItsTile) {
         EXPECT_EQ(lit.Left, ground.Left);
         EXPECT_EQ(lit.Bottom, ground.Bottom - c.Rise);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shadow of the flying airship covers its tile, darker as it climbs:
+// invisible as the climb starts, at full strength in the air.
+TEST_F(VehicleTest, TheAirshipShadowStaysOnItsTile) {
+    WritePicture("System/Skin", 160, 80, 7);
+    // An airship sheet of transparent pixels only: what is lit is the shadow.
+    WritePicture("CharSet/Clear", 288, 256, 0);
+    GameSystem->ChangeSystemGraphic("Skin", 0, 0);
+    PlaceAirship("Clear", 5, 4);
+    GameAirship->Flying = true;
+    const int32_t x = GameAirship->GetScreenX();
+    const int32_t y = GameAirship->GetScreenY();
+    for (const int32_t ascent : {0, 256}) {
+        SCOPED_TRACE(ascent);
+        GameAirship->Ascent = ascent;
+        TGlimraBoard board;
+        board.SetSize(320, 240);
+        GameAirship->Draw(board);
+        if (ascent == 256) {
+            EXPECT_EQ(screenfix::LitPixels(board), 0);
+        } else {
+            EXPECT_EQ(screenfix::LitBounds(board), (TRect{x - 8, y - 16, x + 8, y}));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A vehicle's step asks the vehicle passability: the boat enters water
+// (a terrain that lets boats through) and not the land around it.
+TEST_F(VehicleTest, TheBoatSailsOnlyOnItsTerrain) {
+    TQorGroundItem* sea = DbTerrains->GetOrCreateItem(2);
+    sea->BoatPassable = true;
+    DbChipSets->FindItem(1)->Terrains[TileIndex(5002)] = 2;
+    TQorMap& m = w.Map(1);
+    for (int32_t x = 3; x <= 6; ++x)
+        m.LowerLayer.Tiles[static_cast<size_t>(x + 4 * m.Width)] = 5002;
+    MapTree->StartPosition.BoatX = 4;
+    MapTree->StartPosition.BoatY = 4;
+    w.Enter(1, 0, 0);
+    GameBoat->Clear();
+    std::vector<int32_t> xs;
+    for (int32_t step = 0; step < 4; ++step) {
+        GameBoat->Move(drRight);
+        GameBoat->StepRemaining = 0;
+        xs.push_back(GameBoat->X);
+    }
+    EXPECT_EQ(xs, (std::vector<int32_t>{5, 6, 6, 6}));
+    GameBoat->Move(drUp);
+    EXPECT_EQ(GameBoat->Y, 4);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class WorldTest : public ::testing::Test {
         TroopMemberHook = [](int32_t i) -> TQorgUnitItem* {
             return Troop[static_cast<size_t>(i)].get();
         };
-        MessagePool = &pool;
+        MessagePool = &Pool;
         GameSystem = new TQorgSystem();
         Restart();
     }
@@ -114,8 +114,9 @@ class WorldTest : public ::testing::Test {
 
     TQorgPlayerItem& Actor(int32_t id = 1) { return *GameActors->GetActor(id); }
 
-    mainfix::TGameEnvironment env;
-    TQorMessagePool pool;
+  public:
+    mainfix::TGameEnvironment Env;
+    TQorMessagePool Pool;
 };
 
 }  // namespace worldfix
