@@ -20,6 +20,7 @@
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "data/StreamUtils.h"
+#include "engine/GR_CharSet.h"
 #include "main/QGD_System.h"
 #include "platform/GamePaths.h"
 #include "platform/RunTime.h"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -151,7 +152,7 @@ int32_t TSoundLib::InitMidi() {
     // start-up's expense, and never under the lock the audio callback waits on.
     std::lock_guard<std::mutex> loaderLock(FLoaderMutex);
     if (FFontLoader.joinable()) FFontLoader.join();
-    FFontLoader = std::thread([this, font = std::move(font), serial] {
+    auto load = [this, font = std::move(font), serial] {
         TMidiVoicePtr voice = TSoundMixer::LoadMidiVoice(FMixer.SampleRate(), font);
         if (!voice) return;
         {
@@ -162,7 +163,12 @@ int32_t TSoundLib::InitMidi() {
             // (which would read the platform's clock off the main thread).
             if (FMixer.AttachVoice(std::move(voice))) FSoundFont = font;
         }
-    });
+    };
+    try {
+        FFontLoader = std::thread(std::move(load));
+    } catch (const std::system_error&) {
+        // No thread to be had: the music plays on without a voice.
+    }
     return 1;
 }
 
