@@ -27,6 +27,7 @@
 #include "world/QGD_Player.h"
 #include "world/QGD_Screen.h"
 #include "world/QGD_Ship.h"
+#include "world/QGD_Unit.h"
 
 TQorgParty* GameParty = nullptr;
 void (*StartBattleHook)(const TEncounterBattle& battle) = nullptr;
@@ -80,6 +81,16 @@ int32_t PanSpeedTable(int32_t speed) {
 
 TQorgParty::TQorgParty() : TQorgCharacter(0) {
     TQorgParty::Clear();
+    // The seams through which the party, the menu and the transitions ask
+    // about the hero.
+    RefreshPartyGraphicHook = [] {
+        if (GameParty != nullptr) GameParty->RefreshGraphic();
+    };
+    HeroFlyingHook = [] { return GameParty != nullptr && GameParty->Flying; };
+    HeroScreenPositionHook = [] {
+        if (GameParty == nullptr || GameMap == nullptr) return TPoint{160, 120};
+        return TPoint{GameParty->GetScreenX(), GameParty->GetScreenY()};
+    };
 }
 
 void TQorgParty::Clear() {

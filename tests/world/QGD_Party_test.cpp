@@ -8,11 +8,13 @@
 
 #include "data/QD_MonGroup.h"
 #include "engine/MultiInput.h"
+#include "main/QS_Base.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/RunTime.h"
 #include "scenes/QS_Battle.h"
 #include "support/ChunkBytes.h"
 #include "world/EventWorld.h"
+#include "world/QGD_Unit.h"
 
 namespace {
 
@@ -274,6 +276,9 @@ TEST_F(HeroTest, AirshipClimbAndLanding) {
     Frame(0, InputBit(ibDecision));
     EXPECT_TRUE(Hero().Aboard);
     EXPECT_TRUE(Hero().Flying);
+    ASSERT_NE(HeroFlyingHook, nullptr);
+    EXPECT_TRUE(HeroFlyingHook()) << "the menu asks through this";
+    EXPECT_EQ(HeroScreenPosition().X, Hero().GetScreenX());
     int climb = 0;
     while (GameAirship->Ascent > 0 && climb < 100) {
         Frame(6);
@@ -402,6 +407,108 @@ TEST_F(HeroTest, UnknownVehicleKind) {
     EXPECT_EQ(Hero().GraphicIndex, 3);
     for (int i = 0; i < 300; ++i) ASSERT_NO_THROW(Frame(i % 3 == 0 ? 6 : 2, InputBit(ibDecision)));
     EXPECT_EQ(Hero().GetVehicle(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A step onto an event-touch event while the hero runs a forced route does
+// not start it; the same step on foot does.
+TEST_F(HeroTest, ForcedRouteStepsStartNothing) {
+    TQorMap& m = world.Map(1);
+    TQorEventPageItem& page = world.AddEvent(m, 1, 6, 5);
+    page.Trigger = etEventTouch;
+    EventWorld::GiveScript(page, 1);
+    world.Enter(1, 5, 5);
+    TQorMoveRoute route;
+    route.AddCommand(drRight);
+    route.Encode();
+    Hero().ForceMoveRoute(route.Encoded.data(), route.EncodedSize, 8, false, false);
+    Frames(10);
+    EXPECT_EQ(Hero().X, 6);
+    EXPECT_FALSE(world.Event(1).StartRequested);
+    Frame(4);
+    Frames(8);
+    Frame(6);
+    Frames(8);
+    EXPECT_TRUE(world.Event(1).StartRequested);
+}
+
+// Leaving the boat toward a tile a same-level event stands on fails.
+TEST_F(HeroTest, LeavingTheBoatNeedsAFreeTile) {
+    TQorMap& m = world.Map(1);
+    world.AddEvent(m, 1, 5, 4).Layer = elSame;
+    world.Enter(1, 5, 5);
+    GameBoat->SetPosition(1, 5, 5);
+    Hero().VehicleKind = vkBoat;
+    Hero().Aboard = true;
+    Hero().Direction = drUp;
+    EXPECT_FALSE(Hero().BoardOrLeaveVehicle());
+    EXPECT_TRUE(Hero().Aboard);
+    Hero().Direction = drDownLeft;  // a diagonal takes the facing
+    Hero().Facing = drLeft;
+    EXPECT_TRUE(Hero().BoardOrLeaveVehicle());
+    EXPECT_EQ(Hero().Direction, drLeft);
+    EXPECT_EQ(Hero().X, 4);
+}
+
+// In test play Ctrl walks through walls and events and rolls no encounter;
+// the menu key does nothing while an event runs.
+TEST_F(HeroTest, TestPlayAndMenuGates) {
+    TQorMap& m = world.Map(1);
+    world.AddEvent(m, 1, 7, 5).Layer = elSame;
+    world.Tree.ItemById(1)->EncounterSteps = 1;
+    world.Enter(1, 5, 5);
+    DbTerrains->ItemById(1)->EncounterRate = 100000;
+    SetUpper(6, 5, kWallTile);
+    TestPlayMode = true;
+    input->Held = InputBit(ibControl);
+    for (int i = 0; i < 2; ++i) {
+        Frame(6);
+        Frames(7);
+    }
+    EXPECT_EQ(Hero().X, 7);
+    EXPECT_FALSE(Hero().EncounterPending);
+    EXPECT_FALSE(Hero().Through) << "only while walking";
+    input->Held = 0;
+    TestPlayMode = false;
+    Frame(6);
+    Frames(7);
+    EXPECT_TRUE(Hero().EncounterPending);
+
+    static bool running = true;
+    FieldScripterRunningHook = [] { return running; };
+    Frame(0, InputBit(ibCancel));
+    EXPECT_FALSE(Hero().MenuRequested);
+    running = false;
+    Frame(0, InputBit(ibCancel));
+    EXPECT_TRUE(Hero().MenuRequested);
+    FieldScripterRunningHook = nullptr;
+}
+
+// Same game, inputs and seed: the same save bytes.
+TEST_F(HeroTest, HeadlessRunsRepeat) {
+    auto run = [this] {
+        TQorMap& m = world.Map(1, 30, 20);
+        m.Events.Clear();
+        for (int32_t id = 1; id <= 12; ++id) {
+            TQorEventPageItem& page = world.AddEvent(m, id, id * 2, id % 7 + 3);
+            page.MoveType = static_cast<uint8_t>(1 + id % 5);
+            page.Layer = elSame;
+            page.MoveFrequency = 7;
+        }
+        world.Tree.ItemById(1)->EncounterSteps = 3;
+        RandSeed = 99;
+        world.Enter(1, 15, 10);
+        GameParty->Clear();
+        GameParty->SetPosition(1, 15, 10);
+        for (int i = 0; i < 300; ++i) Frame(i % 40 < 20 ? 6 : 4);
+        return std::make_pair(SavedBytes(*GameMap), SavedBytes(Hero()));
+    };
+    const auto first = run();
+    const auto second = run();
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace

@@ -148,6 +148,35 @@ TEST_F(ScreenTest, StrengthChoosesHowManyParticlesAreDrawn) {
     EXPECT_EQ(FlakesDrawn(*screen, board), 0);
 }
 
+TEST_F(ScreenTest, ParticlesFadeWithTheirLifeAndTakeTheScreensTone) {
+    // (kind, strength, life) -> the particle's top pixel: white when the
+    // opacity life x (strength + 5 or + 7) passes 255, dimmer below.
+    const struct {
+        int32_t kind, strength, life;
+        bool opaque;
+    } cases[] = {{2, 2, 30, true},
+                 {2, 0, 30, false},
+                 {2, 2, 10, false},
+                 {1, 2, 12, false},
+                 {1, 20, 12, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.strength << " " << c.life);
+        screen->SetWeather(c.kind, c.strength);
+        for (auto& p : screen->Particles) p = {};
+        screen->Particles[0] = {c.life, 100, 50};
+        board.Clear();
+        screen->DrawWeather(board);
+        const uint16_t top = board.ScanLine(50)[c.kind == 1 ? 105 : 100];
+        EXPECT_NE(top, 0);
+        EXPECT_EQ(top == 0xFFFF, c.opaque);
+    }
+    // A black tone leaves nothing of a white flake.
+    screen->SetTone(0, 0, 0, 100, 0);
+    board.Clear();
+    screen->DrawWeather(board);
+    EXPECT_EQ(screenfix::LitPixels(board), 0);
+}
+
 TEST_F(ScreenTest, RainStreakTilesTheScreenAndFollowsTheScroll) {
     screen->SetWeather(1, 2);
     for (auto& p : screen->Particles) p = {};
