@@ -81,12 +81,7 @@ int32_t PanSpeedTable(int32_t speed) {
 
 TQorgParty::TQorgParty() : TQorgCharacter(0) {
     TQorgParty::Clear();
-    // The seams through which the party, the menu and the transitions ask
-    // about the hero.
-    RefreshPartyGraphicHook = [] {
-        if (GameParty != nullptr) GameParty->RefreshGraphic();
-    };
-    HeroFlyingHook = [] { return GameParty != nullptr && GameParty->Flying; };
+    // The seam through which the transitions ask where the hero is.
     HeroScreenPositionHook = [] {
         if (GameParty == nullptr || GameMap == nullptr) return TPoint{160, 120};
         return TPoint{GameParty->GetScreenX(), GameParty->GetScreenY()};

@@ -7,10 +7,11 @@
 #include "main/QGD_System.h"
 #include "main/QS_Base.h"
 #include "platform/RunTime.h"
+#include "world/QGD_Event.h"
+#include "world/QGD_Map.h"
+#include "world/QGD_Party.h"
 
 TQorgPartyInfo* GamePartyInfo = nullptr;
-TRefreshEventPagesHook RefreshEventPagesHook = nullptr;
-TRefreshPartyGraphicHook RefreshPartyGraphicHook = nullptr;
 
 namespace {
 
@@ -165,7 +166,7 @@ void TQorgPartyInfo::LoadFromStream(TStream& stream) {
     TCatalogBaseItem::LoadFromStream(stream);
     FitToBlocks();
     for (int32_t i = 0; i < kMaxMembers; ++i) RefreshFace(i);
-    if (RefreshPartyGraphicHook != nullptr) RefreshPartyGraphicHook();
+    if (GameParty != nullptr && GameMap != nullptr) GameParty->RefreshGraphic();
 }
 
 // ---- Roster
@@ -385,7 +386,9 @@ void TQorgPartyInfo::StopTimer() {
 void TQorgPartyInfo::UpdateTimer() {
     if (!TimerRunning || TimerFrames <= 0) return;
     --TimerFrames;
-    if (TimerFrames % 60 == 59 && RefreshEventPagesHook != nullptr) RefreshEventPagesHook();
+    // Pages may test the timer: the shown second changed.
+    if (TimerFrames % 60 == 59 && GameMap != nullptr && GameMap->Events)
+        GameMap->Events->RefreshPages();
     if (GetTimerSeconds() == 0) StopTimer();
 }
 

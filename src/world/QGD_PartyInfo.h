@@ -131,11 +131,3 @@ class TQorgPartyInfo : public TCatalogBaseItem {
 };
 
 extern TQorgPartyInfo* GamePartyInfo;
-
-// Map events choosing their active pages again, and the hero taking the
-// leader's graphic. The map events and the hero set these; until they do
-// there is nothing to refresh.
-using TRefreshEventPagesHook = void (*)();
-using TRefreshPartyGraphicHook = void (*)();
-extern TRefreshEventPagesHook RefreshEventPagesHook;
-extern TRefreshPartyGraphicHook RefreshPartyGraphicHook;

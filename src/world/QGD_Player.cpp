@@ -10,9 +10,9 @@
 #include "platform/RunTime.h"
 #include "windows/GameMessage.h"
 #include "world/QGD_PartyInfo.h"
+#include "world/QGD_Screen.h"
 
 TQorgPlayer* GameActors = nullptr;
-TScreenFlashHook ScreenFlashHook = nullptr;
 
 const AnsiString TQorgPlayerItem::kDatabaseMarker = "\x01";
 
@@ -926,7 +926,7 @@ void TQorgPlayerItem::ChooseAction() {
 void TQorgPlayerItem::ApplyWalkDamage() {
     const int32_t steps = GamePartyInfo != nullptr ? GamePartyInfo->Steps : 0;
     const auto flash = [] {
-        if (ScreenFlashHook != nullptr) ScreenFlashHook(31, 10, 10, 20, 6);
+        if (GameScreen != nullptr) GameScreen->SetFlash(31, 10, 10, 20, 6);
     };
     const int32_t count = DbConditions != nullptr ? DbConditions->Count() : 0;
     for (int32_t id = 1; id <= count; ++id) {

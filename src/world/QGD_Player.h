@@ -198,9 +198,3 @@ class TQorgPlayer : public TCatalogOf<TQorgPlayerItem> {
 };
 
 extern TQorgPlayer* GameActors;
-
-// A screen flash (red, green, blue, strength, frames). The screen sets
-// this; until it does, a flash shows nothing.
-using TScreenFlashHook = void (*)(int32_t red, int32_t green, int32_t blue, int32_t strength,
-                                  int32_t frames);
-extern TScreenFlashHook ScreenFlashHook;

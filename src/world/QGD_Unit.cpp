@@ -7,12 +7,11 @@
 #include "main/QGD_System.h"
 #include "main/QS_Base.h"
 #include "platform/RunTime.h"
+#include "world/QGD_Party.h"
+#include "world/QGD_Teleport.h"
 
 TTroopMemberCountHook TroopMemberCountHook = nullptr;
 TTroopMemberHook TroopMemberHook = nullptr;
-TTeleportCountHook TeleportCountHook = nullptr;
-TEscapeTargetMapIdHook EscapeTargetMapIdHook = nullptr;
-THeroFlyingHook HeroFlyingHook = nullptr;
 
 namespace {
 
@@ -78,13 +77,14 @@ int32_t FirstLivingEnemyIndex() {
 
 bool MapMoveSkillPossible(uint8_t skillType) {
     if (GameSystem == nullptr) return false;
-    const bool flying = HeroFlyingHook != nullptr && HeroFlyingHook();
+    const bool flying = GameParty != nullptr && GameParty->Flying;
     if (skillType == stTeleport) {
-        const int32_t destinations = TeleportCountHook != nullptr ? TeleportCountHook() : 0;
+        const int32_t destinations = GameTeleports != nullptr ? GameTeleports->Count() : 0;
         return GameSystem->TeleportAllowed && destinations > 1 && !flying;
     }
     if (skillType == stEscape) {
-        const int32_t mapId = EscapeTargetMapIdHook != nullptr ? EscapeTargetMapIdHook() : 0;
+        const int32_t mapId =
+            GameTeleports != nullptr ? GameTeleports->GetEscapeTarget()->MapId : 0;
         return GameSystem->EscapeAllowed && mapId > 0 && !flying;
     }
     return false;

@@ -245,19 +245,10 @@ TQorgUnitItem* TroopMember(int32_t index);
 // Troop position of the first living enemy, -1 when none lives.
 int32_t FirstLivingEnemyIndex();
 
-// The teleport list's entry count, the escape destination's map id and
-// whether the hero flies. Unset: no teleport destinations, no escape
-// destination, not flying (a fresh game).
-using TTeleportCountHook = int32_t (*)();
-using TEscapeTargetMapIdHook = int32_t (*)();
-using THeroFlyingHook = bool (*)();
-extern TTeleportCountHook TeleportCountHook;
-extern TEscapeTargetMapIdHook EscapeTargetMapIdHook;
-extern THeroFlyingHook HeroFlyingHook;
-
 // Whether a teleport (type 1) or escape (type 2) skill may be used from the
-// menu now: the system's permission, a destination, and the hero on the
-// ground. False for any other skill type.
+// menu now: the system's permission, a destination in the teleport list, and
+// the hero on the ground. False for any other skill type; without a teleport
+// list there is no destination, without a hero nobody flies.
 bool MapMoveSkillPossible(uint8_t skillType);
 
 // The database's condition record, nullptr when there is none.

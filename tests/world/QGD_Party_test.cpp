@@ -8,6 +8,7 @@
 
 #include "data/QD_MonGroup.h"
 #include "engine/MultiInput.h"
+#include "main/GameMain.h"
 #include "main/QS_Base.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/RunTime.h"
