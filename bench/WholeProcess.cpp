@@ -9,7 +9,9 @@
 // build folder); TESSARK_BENCH_PLAYER names another player,
 // TESSARK_BENCH_SOUNDFONT the sound font (else the first of the usual ones),
 // TESSARK_BENCH_IDLE_SECONDS the idle time, and TESSARK_BENCH_VIDEODRIVER
-// SDL's video driver ("dummy"; "x11" for a window on $DISPLAY).
+// SDL's video driver ("dummy"; "x11" for a window on $DISPLAY). The
+// environment passes on otherwise: on a machine without a sound server,
+// SDL_AUDIODRIVER=dummy spares the start-up figures SDL's search for one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>

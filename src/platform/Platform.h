@@ -46,6 +46,8 @@ enum TScanCode : uint16_t {
     scF1 = 58,
     scF4 = 61,
     scF5 = 62,
+    scF9 = 66,
+    scF10 = 67,
     scF12 = 69,
     scInsert = 73,
     scRight = 79,

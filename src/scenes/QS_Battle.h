@@ -8,6 +8,7 @@
 
 #include "main/QS_Base.h"
 #include "platform/AnsiString.h"
+#include "script/ScriptResult.h"
 
 class TQorBattleScene : public TQorScene {
   public:
@@ -20,6 +21,15 @@ class TQorBattleScene : public TQorScene {
     int32_t TroopId = 0;
     AnsiString BackdropName;
     bool CanEscape = false;
+    // A defeat goes back to the map instead of to the game-over scene.
+    bool ContinueOnDefeat = false;
+    // The party acts first in the first turn.
+    bool FirstStrike = false;
+    // Where the battle's result goes (none for random encounters).
+    TQorResultTarget ResultTarget;
+    // The map was already black when the battle began, so the way back
+    // does not reveal it.
+    bool FieldWasDark = false;
 };
 
 extern TQorBattleScene* BattleScene;

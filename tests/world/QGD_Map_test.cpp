@@ -8,6 +8,7 @@
 
 #include "engine/GR_ChipSet.h"
 #include "support/ChunkBytes.h"
+#include "world/EventScripter.h"
 #include "world/EventWorld.h"
 
 namespace {
@@ -375,6 +376,55 @@ TEST_F(MapStateTest, VehiclePassability) {
     EXPECT_FALSE(GameMap->IsPassableForVehicle(*GameBoat, vkBoat, -1, 2)) << "map edge";
     GameBoat->Through = true;
     EXPECT_TRUE(GameMap->IsPassableForVehicle(*GameBoat, vkBoat, 3, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// An interpreter whose first pass moves the hero to map 2, as a parallel
+// page's teleport does: the map is loaded from inside the update of one of
+// its own events.
+class TTeleportingScripter : public TQorgIdleScripter {
+  public:
+    bool IsRunning() const override { return FRunning; }
+    void Start(int32_t, const TQorEventScriptList&) override { FRunning = true; }
+    void Update() override {
+        if (!FRunning) return;
+        FRunning = false;
+        GameParty->SetPosition(2, 1, 1);
+    }
+
+  private:
+    bool FRunning = false;
+};
+
+// The running event outlives the load: it finishes its update inert, and
+// the next frame frees it.
+TEST_F(MapStateTest, LoadFromInsideAnEventUpdate) {
+    EventScripterFactory = [] {
+        return std::unique_ptr<TQorgEventScripter>(std::make_unique<TTeleportingScripter>());
+    };
+    TQorMap& one = world.Map(1);
+    TQorEventPageItem& page = world.AddEvent(one, 1, 3, 3);
+    page.Trigger = etParallel;
+    EventWorld::GiveScript(page, 2);
+    world.AddEvent(one, 2, 4, 3);
+    TQorMap& two = world.Map(2);
+    world.AddEvent(two, 1, 9, 9);
+    world.Enter(1, 0, 0);
+    TQorgEventItem* running = &world.Event(1);
+    world.Frame();
+    EventScripterFactory = nullptr;
+    EXPECT_EQ(GameParty->MapId, 2);
+    EXPECT_EQ(CurrentMap->Id, 2);
+    ASSERT_EQ(GameMap->Events->Count(), 1);
+    EXPECT_EQ(GameMap->Events->Items(0)->X, 9);
+    EXPECT_FALSE(GameMap->IsCurrentEvent(running));
+    EXPECT_FALSE(running->Active);
+    EXPECT_EQ(running->ActivePage, nullptr);
+    GameMap->FreeDetachedEvents();
+    world.Frame();
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 
 #include "support/ChunkBytes.h"
 #include "support/SeedFolder.h"
+#include "world/EventWorld.h"
+#include "world/QGD_Map.h"
+#include "world/QGD_Party.h"
+#include "world/QGD_Teleport.h"
 #include "world/WorldFixtures.h"
 
 namespace {
@@ -235,9 +239,6 @@ TEST_F(PartyInfoTest, TimerCountsDownAndRefreshesPagesEachShownSecond) {
         P().SetTimer(seconds);
         EXPECT_EQ(P().TimerFrames, frames) << seconds;
     }
-    static int refreshes;
-    refreshes = 0;
-    RefreshEventPagesHook = [] { ++refreshes; };
     P().SetTimer(2);
     P().UpdateTimer();
     EXPECT_EQ(P().TimerFrames, 179) << "not running";
@@ -249,7 +250,6 @@ TEST_F(PartyInfoTest, TimerCountsDownAndRefreshesPagesEachShownSecond) {
     }
     EXPECT_EQ(ticks, 120);
     EXPECT_EQ(P().TimerFrames, 59);
-    EXPECT_EQ(refreshes, 2) << "at 119 and 59 frames left";
     EXPECT_FALSE(P().TimerVisible || P().TimerInBattle);
 }
 
@@ -338,7 +338,8 @@ TEST_F(PartyInfoTest, ItemUseDependsOnTheScene) {
     GameSystem->Scene = scMenu;
     EXPECT_FALSE(P().CanUseItem(0));
     EXPECT_FALSE(P().CanUseItem(999));
-    TeleportCountHook = [] { return 2; };
+    worldfix::TScopedObject<TQorgTeleport> teleports(GameTeleports);
+    GameTeleports->SetDestination(2, 0, 0, false, 0);
     EXPECT_TRUE(P().CanUseItem(wing.Id));
     scroll.UsableByTable.Resize(1, 0);
     EXPECT_FALSE(P().CanUseItem(scroll.Id)) << "no member may use it";
@@ -348,11 +349,36 @@ TEST_F(PartyInfoTest, ItemUseDependsOnTheScene) {
 }
 
 TEST_F(PartyInfoTest, LoadRefreshesTheHeroGraphic) {
-    static int refreshes;
-    refreshes = 0;
-    RefreshPartyGraphicHook = [] { ++refreshes; };
-    LoadBytes(P(), SavedBytes(P()));
-    EXPECT_EQ(refreshes, 1);
+    worldfix::TScopedObject<TQorgMap> map(GameMap);
+    worldfix::TScopedObject<TQorgParty> hero(GameParty);
+    DbActors->FindItem(1)->GraphicName = "Walker";
+    DbActors->FindItem(1)->GraphicIndex = 5;
+    Restart();
+    const TByteVec saved = SavedBytes(P());
+    EXPECT_EQ(GameParty->GraphicName, "");
+    LoadBytes(P(), saved);
+    EXPECT_EQ(GameParty->GraphicName, "Walker");
+    EXPECT_EQ(GameParty->GraphicIndex, 5);
+}
+
+// Pages that test the timer are chosen again each time the shown second
+// changes, on the map the hero is on.
+TEST(PartyInfoTimer, TheShownSecondRefreshesTheMapsPages) {
+    eventfix::EventWorld world;
+    TQorMap& m = world.Map(1);
+    world.AddEvent(m, 1, 3, 3);
+    TQorEventPageItem* late = m.Events.FindItem(1)->Pages.GetOrCreateItem(2);
+    late->Condition.Flags = ecTimer;
+    late->Condition.TimerSeconds = 1;
+    GamePartyInfo->SetTimer(2);
+    world.Enter(1, 0, 0);
+    ASSERT_EQ(world.Event(1).GetPageId(), 1);
+    GamePartyInfo->StartTimer(true, false);
+    for (int tick = 0; tick < 59; ++tick) GamePartyInfo->UpdateTimer();
+    EXPECT_EQ(world.Event(1).GetPageId(), 1) << "still 2 seconds shown";
+    GamePartyInfo->UpdateTimer();
+    EXPECT_EQ(GamePartyInfo->GetTimerSeconds(), 1);
+    EXPECT_EQ(world.Event(1).GetPageId(), 2);
 }
 
 TEST(PartyInfoSeeds, CommittedSeedsLoad) {

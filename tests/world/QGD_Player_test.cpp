@@ -10,6 +10,7 @@
 
 #include "support/ChunkBytes.h"
 #include "support/SeedFolder.h"
+#include "world/QGD_Screen.h"
 #include "world/WorldFixtures.h"
 
 namespace {
@@ -460,13 +461,8 @@ TEST_F(AutoActionTest, WithoutEnemiesOrSkillsTheActorAttacksWithoutDrawing) {
 }
 
 TEST_F(PlayerTest, WalkDamageFlashesOnTheStepsOfItsInterval) {
-    static int flashes;
-    flashes = 0;
-    ScreenFlashHook = [](int32_t r, int32_t g, int32_t b, int32_t s, int32_t f) {
-        EXPECT_EQ(r * 1000000 + g * 10000 + b * 100 + s, 31101020);
-        EXPECT_EQ(f, 6);
-        ++flashes;
-    };
+    worldfix::TScopedObject<TQorgScreen> screen(GameScreen);
+    const auto flashes = [] { return GameScreen->FlashFrames; };
     TQorStatusItem& poison = AddCondition(10);
     poison.StepHPInterval = 2;
     poison.StepHP = 100;
@@ -474,10 +470,13 @@ TEST_F(PlayerTest, WalkDamageFlashesOnTheStepsOfItsInterval) {
     a.AddCondition(poison.Id);
     GamePartyInfo->Steps = 3;
     a.ApplyWalkDamage();
-    EXPECT_EQ(flashes, 0);
+    EXPECT_EQ(flashes(), 0);
     GamePartyInfo->Steps = 4;
     a.ApplyWalkDamage();
-    EXPECT_EQ(flashes, 1);
+    EXPECT_EQ(flashes(), 6);
+    EXPECT_EQ(GameScreen->FlashRed * 10000 + GameScreen->FlashGreen * 100 + GameScreen->FlashBlue,
+              311010);
+    EXPECT_EQ(GameScreen->GetFlashLevel(), 20);
     EXPECT_EQ(a.HP, 1) << "walking never kills";
 }
 

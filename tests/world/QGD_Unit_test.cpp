@@ -8,6 +8,8 @@
 
 #include <limits>
 
+#include "world/QGD_Party.h"
+#include "world/QGD_Teleport.h"
 #include "world/WorldFixtures.h"
 
 namespace {
@@ -242,13 +244,16 @@ TEST_F(UnitTest, MenuSkillsNeedAPurposeAndTheWayOut) {
     GameSystem->Scene = scMenu;
     EXPECT_TRUE(u.CanUseSkill(heal.Id));
     EXPECT_FALSE(u.CanUseSkill(bolt.Id));
-    EXPECT_FALSE(u.CanUseSkill(teleport.Id)) << "a fresh game has no destinations";
-    EXPECT_FALSE(u.CanUseSkill(escape.Id));
-    TeleportCountHook = [] { return 2; };
-    EscapeTargetMapIdHook = [] { return 3; };
+    EXPECT_FALSE(u.CanUseSkill(teleport.Id)) << "no teleport list";
+    worldfix::TScopedObject<TQorgTeleport> teleports(GameTeleports);
+    worldfix::TScopedObject<TQorgParty> hero(GameParty);
+    EXPECT_FALSE(u.CanUseSkill(teleport.Id)) << "the escape target alone is no destination";
+    EXPECT_FALSE(u.CanUseSkill(escape.Id)) << "the escape target is on no map";
+    GameTeleports->SetDestination(4, 1, 1, false, 0);
+    GameTeleports->GetEscapeTarget()->MapId = 3;
     EXPECT_TRUE(u.CanUseSkill(teleport.Id));
     EXPECT_TRUE(u.CanUseSkill(escape.Id));
-    HeroFlyingHook = [] { return true; };
+    GameParty->Flying = true;
     EXPECT_FALSE(u.CanUseSkill(teleport.Id));
     EXPECT_FALSE(u.CanUseSkill(escape.Id));
 }

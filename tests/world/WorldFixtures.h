@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "main/QGD_System.h"
@@ -22,6 +23,27 @@
 #include "world/QGD_Unit.h"
 
 namespace worldfix {
+
+// A game-state object that one test needs beside the fixture's, made for
+// the test and freed (its global back to nullptr) when the test ends.
+template <class T>
+class TScopedObject {
+  public:
+    template <class... TArgs>
+    explicit TScopedObject(T*& global, TArgs&&... args) : FGlobal(global) {
+        global = new T(std::forward<TArgs>(args)...);
+    }
+    ~TScopedObject() {
+        delete FGlobal;
+        FGlobal = nullptr;
+    }
+    TScopedObject(const TScopedObject&) = delete;
+    TScopedObject& operator=(const TScopedObject&) = delete;
+    T* operator->() const { return FGlobal; }
+
+  private:
+    T*& FGlobal;
+};
 
 // An enemy whose base values the test sets.
 class TTestEnemy : public TQorgUnitItem {
@@ -74,12 +96,6 @@ class WorldTest : public ::testing::Test {
         MessagePool = nullptr;
         TroopMemberCountHook = nullptr;
         TroopMemberHook = nullptr;
-        TeleportCountHook = nullptr;
-        EscapeTargetMapIdHook = nullptr;
-        HeroFlyingHook = nullptr;
-        RefreshEventPagesHook = nullptr;
-        RefreshPartyGraphicHook = nullptr;
-        ScreenFlashHook = nullptr;
         Troop.clear();
     }
 
