@@ -25,8 +25,7 @@ constexpr long long kEpochOffset = -25569;
 
 }  // namespace
 
-double LocalDays(int year, int month, int day, int hour, int minute, int second,
-                 int millisecond) {
+double LocalDays(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     const long long days =
         DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
         kEpochOffset;

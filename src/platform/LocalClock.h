@@ -14,5 +14,4 @@ double LocalNowDays();
 void FixLocalClock(std::optional<double> days);
 
 // Days since 30 December 1899 of a local calendar time (month 1..12).
-double LocalDays(int year, int month, int day, int hour, int minute, int second,
-                 int millisecond);
+double LocalDays(int year, int month, int day, int hour, int minute, int second, int millisecond);

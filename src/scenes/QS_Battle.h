@@ -1,6 +1,6 @@
 // A turn-based battle of the party against one troop.
-// So far the scene has only what every scene has: its update does nothing
-// and it draws nothing, so the screen stays as the reset left it.
+// So far a battle started from the map ends on its first update, without a
+// result, and the scene draws nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The main menu, opened from the map.
-// So far the scene has only what every scene has: its update does nothing
-// and it draws nothing, so the screen stays as the reset left it.
+// So far the scene hands straight back to the map on its first update
+// and draws nothing.
 #pragma once
 
 #include "main/QS_Base.h"

@@ -1,6 +1,6 @@
 // The shop, where the party buys and sells.
-// So far the scene has only what every scene has: its update does nothing
-// and it draws nothing, so the screen stays as the reset left it.
+// So far the scene hands straight back to the map on its first update
+// and draws nothing.
 #pragma once
 
 #include "main/QS_Base.h"

@@ -16,11 +16,15 @@ namespace {
 
 using TLine = TQorEventScriptLine;
 
-TQorgPlayerItem& Actor(const TLine& line) { return *GameActors->GetActor(line.Param(0)); }
+TQorgPlayerItem& Actor(const TLine& line) {
+    return *GameActors->GetActor(line.Param(0));
+}
 
 // A permission is a byte: only the low byte of the parameter counts, so
 // 256 forbids.
-bool LowByteFlag(int32_t value) { return (static_cast<uint32_t>(value) & 0xFFu) != 0; }
+bool LowByteFlag(int32_t value) {
+    return (static_cast<uint32_t>(value) & 0xFFu) != 0;
+}
 
 void ChangeActorName(TQorgBaseScripter&, TQorgScriptData&, const TLine& line) {
     Actor(line).SetName(line.Text);
@@ -67,8 +71,9 @@ void ChangeVehicleGraphic(TQorgBaseScripter&, TQorgScriptData&, const TLine& lin
 void ChangeSystemBGM(TQorgBaseScripter&, TQorgScriptData&, const TLine& line) {
     using TSetter = void (TQorgSystem::*)(const TQorMusic&);
     static constexpr TSetter kSlots[] = {
-        &TQorgSystem::SetBattleMusic,  &TQorgSystem::SetBattleEndMusic, &TQorgSystem::SetInnMusic,
-        &TQorgSystem::SetBoatMusic,    &TQorgSystem::SetShipMusic,      &TQorgSystem::SetAirshipMusic,
+        &TQorgSystem::SetBattleMusic,   &TQorgSystem::SetBattleEndMusic,
+        &TQorgSystem::SetInnMusic,      &TQorgSystem::SetBoatMusic,
+        &TQorgSystem::SetShipMusic,     &TQorgSystem::SetAirshipMusic,
         &TQorgSystem::SetGameOverMusic,
     };
     const int32_t slot = line.Param(0);

@@ -33,7 +33,9 @@ using TFrame = TQorgScriptData;
 
 constexpr int32_t kFramesPerTenth = 6;
 
-int32_t Var(int32_t n) { return GameSystem->GetVariable(n); }
+int32_t Var(int32_t n) {
+    return GameSystem->GetVariable(n);
+}
 
 // A position given as constants when the selector is 0, else as the
 // numbers of the variables that hold it.
@@ -48,10 +50,14 @@ TPos PositionOf(const TLine& line, int32_t selector, int32_t ix, int32_t iy) {
 
 // Tenths of a second in frames, wrapping as the 32-bit product does; the
 // owners take a count at or below 0 as "at once".
-int32_t TenthsToFrames(int32_t tenths) { return WrapMul(tenths, kFramesPerTenth); }
+int32_t TenthsToFrames(int32_t tenths) {
+    return WrapMul(tenths, kFramesPerTenth);
+}
 
 // A wait on a duration lasts at least a frame.
-void WaitTenths(TScripter& s, int32_t tenths) { s.WaitFrames = std::max(1, TenthsToFrames(tenths)); }
+void WaitTenths(TScripter& s, int32_t tenths) {
+    s.WaitFrames = std::max(1, TenthsToFrames(tenths));
+}
 
 TQorgShip* VehicleOf(int32_t index) {
     switch (index) {
@@ -94,9 +100,11 @@ void RecallPosition(TScripter& s, TFrame&, const TLine& line) {
     TeleportTo(s, Var(line.Param(0)), Var(line.Param(1)), Var(line.Param(2)));
 }
 
-void BoardOrAlight(TScripter&, TFrame&, const TLine&) { GameParty->BoardOrLeaveVehicle(); }
+void BoardOrAlight(TScripter&, TFrame&, const TLine&) {
+    GameParty->BoardOrLeaveVehicle();
+}
 
-void SetVehicleLocation(TScripter&, TFrame&, const TLine& line) {
+void SetVehicleLocation(TScripter& s, TFrame&, const TLine& line) {
     const int32_t index = line.Param(0);
     TQorgCharacter* target = VehicleOf(index);
     if (target == nullptr) return;
@@ -113,9 +121,13 @@ void SetVehicleLocation(TScripter&, TFrame&, const TLine& line) {
         y = Var(line.Param(4));
     }
     // Moving the hero to another map loads it at once. The old events are
-    // detached, not freed, until the next frame, and the interpreters and
-    // the field scene stop going through them (they watch the map load).
+    // detached, not freed, until the next frame, and the field scene stops
+    // going through them. A parallel script ends its pass here: the event
+    // or the map it ran for has just gone.
+    const uint32_t generation = GameMap->LoadGeneration;
     target->SetPosition(mapId, x, y);
+    if (s.IsParallel() && GameMap->LoadGeneration != generation)
+        s.WaitFrames = std::max(s.WaitFrames, 1);
 }
 
 // Events stay on the map they are on (map id 0). The hero and the vehicles
@@ -271,7 +283,9 @@ void SetMoveRoute(TScripter& s, TFrame& frame, const TLine& line) {
                       line.Param(2) != 0, line.Param(3) != 0);
 }
 
-void WaitForAllMoves(TScripter& s, TFrame&, const TLine&) { s.WaitAllMoves = true; }
+void WaitForAllMoves(TScripter& s, TFrame&, const TLine&) {
+    s.WaitAllMoves = true;
+}
 
 void CancelAllMoves(TScripter&, TFrame&, const TLine&) {
     for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i) {
@@ -279,7 +293,9 @@ void CancelAllMoves(TScripter&, TFrame&, const TLine&) {
     }
 }
 
-void Wait(TScripter& s, TFrame&, const TLine& line) { WaitTenths(s, line.Param(0)); }
+void Wait(TScripter& s, TFrame&, const TLine& line) {
+    WaitTenths(s, line.Param(0));
+}
 
 // ---- Music, sound and movies
 
@@ -345,7 +361,9 @@ void PlayMovie(TScripter&, TFrame&, const TLine& line) {
 
 // ---- The map
 
-void ChangeTileset(TScripter&, TFrame&, const TLine& line) { GameMap->SetChipSet(line.Param(0)); }
+void ChangeTileset(TScripter&, TFrame&, const TLine& line) {
+    GameMap->SetChipSet(line.Param(0));
+}
 
 void ChangePanorama(TScripter&, TFrame&, const TLine& line) {
     GameMap->SetPanoramaLoopX(line.Param(0) != 0);

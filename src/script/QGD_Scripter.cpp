@@ -17,6 +17,8 @@
 #include "platform/RunTime.h"
 #include "scenes/QS_Battle.h"
 #include "scenes/QS_Field.h"
+#include "script/ActorCommands.h"
+#include "script/MapCommands.h"
 #include "script/ScriptWindow.h"
 #include "windows/GameMessage.h"
 #include "world/QGD_CmnEvent.h"
@@ -51,6 +53,7 @@ constexpr TQorWindowGate gM = TQorWindowGate::Message;
 constexpr TQorWindowGate gW = TQorWindowGate::Window;
 
 // Every command code with its window gate.
+// clang-format off
 constexpr TCommandInfo kCommands[] = {
     // Flow control and conditions.
     {12010, gN}, {22010, gN}, {12110, gN}, {12120, gN}, {12210, gN}, {22210, gN}, {12220, gN},
@@ -77,6 +80,7 @@ constexpr TCommandInfo kCommands[] = {
     {12510, gW}, {13110, gN}, {13120, gN}, {13130, gN}, {13150, gN}, {13210, gN}, {13260, gN},
     {13410, gN},
 };
+// clang-format on
 static_assert(std::size(kCommands) == 109);
 
 constexpr int32_t kHighestCode = 23310;
@@ -100,6 +104,8 @@ void BuildCommandTable() {
     }
     RegisterFlowCommands();
     RegisterDataCommands();
+    RegisterActorCommands();
+    RegisterMapCommands();
 }
 
 inline const TCommandEntry* EntryOf(int32_t code) {
@@ -115,9 +121,12 @@ inline int32_t Variable(int32_t n) {
 // The operand pair: a = 0 the constant b, a = 1 variable b, else 0.
 inline int32_t Operand(const TQorEventScriptLine& line, int32_t a, int32_t b) {
     switch (line.Param(a)) {
-        case 0: return line.Param(b);
-        case 1: return Variable(line.Param(b));
-        default: return 0;
+        case 0:
+            return line.Param(b);
+        case 1:
+            return Variable(line.Param(b));
+        default:
+            return 0;
     }
 }
 
@@ -183,14 +192,29 @@ TQorgScriptData::TQorgScriptData(int32_t id)
 
 void TQorgScriptData::DescribeField(int32_t id, TCatalogVarData& v, bool) {
     switch (id) {
-        case 1: v.SetInteger(&ScriptSize, 0); break;
-        case 2: v.SetBlock(&ScriptBlock, ScriptSize); break;
-        case 11: v.SetInteger(&LineIndex, 0); break;
-        case 12: v.SetInteger(&EventId, 0); break;
-        case 13: v.SetBoolean(&StartedByDecision, false); break;
-        case 21: v.SetInteger(&BranchCount, 0); break;
-        case 22: v.SetBlock(BranchResults.get(), BranchCount); break;
-        default: break;
+        case 1:
+            v.SetInteger(&ScriptSize, 0);
+            break;
+        case 2:
+            v.SetBlock(&ScriptBlock, ScriptSize);
+            break;
+        case 11:
+            v.SetInteger(&LineIndex, 0);
+            break;
+        case 12:
+            v.SetInteger(&EventId, 0);
+            break;
+        case 13:
+            v.SetBoolean(&StartedByDecision, false);
+            break;
+        case 21:
+            v.SetInteger(&BranchCount, 0);
+            break;
+        case 22:
+            v.SetBlock(BranchResults.get(), BranchCount);
+            break;
+        default:
+            break;
     }
 }
 
@@ -307,9 +331,9 @@ int32_t TQorgScriptData::FindLabel(int32_t label) {
         std::stable_sort(FLabels.begin(), FLabels.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    const auto it =
-        std::lower_bound(FLabels.begin(), FLabels.end(), label,
-                         [](const std::pair<int32_t, int32_t>& e, int32_t v) { return e.first < v; });
+    const auto it = std::lower_bound(
+        FLabels.begin(), FLabels.end(), label,
+        [](const std::pair<int32_t, int32_t>& e, int32_t v) { return e.first < v; });
     return it != FLabels.end() && it->first == label ? it->second : -1;
 }
 
@@ -350,11 +374,21 @@ TQorgBaseScripter::~TQorgBaseScripter() {
 
 void TQorgBaseScripter::DescribeField(int32_t id, TCatalogVarData& v, bool forReading) {
     switch (id) {
-        case 1: v.SetList(&Frames); break;
-        case 4: v.SetBoolean(&WaitMessage, false); break;
-        case 11: v.SetBoolean(&EndOnEscape, false); break;
-        case 13: v.SetBoolean(&WaitAllMoves, false); break;
-        case 21: v.SetBoolean(&WaitKey, false); break;
+        case 1:
+            v.SetList(&Frames);
+            break;
+        case 4:
+            v.SetBoolean(&WaitMessage, false);
+            break;
+        case 11:
+            v.SetBoolean(&EndOnEscape, false);
+            break;
+        case 13:
+            v.SetBoolean(&WaitAllMoves, false);
+            break;
+        case 21:
+            v.SetBoolean(&WaitKey, false);
+            break;
         case 22:
             // One raw byte: the low byte of the variable number.
             if (!forReading) {
@@ -363,11 +397,20 @@ void TQorgBaseScripter::DescribeField(int32_t id, TCatalogVarData& v, bool forRe
             }
             v.SetFixed(&FKeyVariableByte, 1);
             break;
-        case 23: v.SetBoolean(&KeyDirections, false); break;
-        case 24: v.SetBoolean(&KeyDecision, false); break;
-        case 25: v.SetBoolean(&KeyCancel, false); break;
-        case 31: v.SetInteger(&WaitFrames, 0); break;
-        default: break;
+        case 23:
+            v.SetBoolean(&KeyDirections, false);
+            break;
+        case 24:
+            v.SetBoolean(&KeyDecision, false);
+            break;
+        case 25:
+            v.SetBoolean(&KeyCancel, false);
+            break;
+        case 31:
+            v.SetInteger(&WaitFrames, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -435,12 +478,18 @@ void TQorgBaseScripter::ClearEventIds() {
 
 TQorgCharacter* TQorgBaseScripter::GetCharacter(int32_t ref, const TQorgScriptData& frame) const {
     switch (ref) {
-        case crHero: return GameParty;
-        case crBoat: return GameBoat;
-        case crShip: return GameShip;
-        case crAirship: return GameAirship;
-        case crThisEvent: return GameMap->Events->GetItemById(frame.EventId);
-        default: return GameMap->Events->GetItemById(ref);
+        case crHero:
+            return GameParty;
+        case crBoat:
+            return GameBoat;
+        case crShip:
+            return GameShip;
+        case crAirship:
+            return GameAirship;
+        case crThisEvent:
+            return GameMap->Events->GetItemById(frame.EventId);
+        default:
+            return GameMap->Events->GetItemById(ref);
     }
 }
 
@@ -470,9 +519,10 @@ void TQorgBaseScripter::SkipToSameIndent(TQorgScriptData& frame, const TQorEvent
     while (frame.LineAt(frame.LineIndex).Indent != indent) ++frame.LineIndex;
 }
 
-void TQorgBaseScripter::ForEachTargetActor(
-    const TQorEventScriptLine& line,
-    void (*handler)(TQorgBaseScripter&, const TQorEventScriptLine&, TQorgPlayerItem&)) {
+void TQorgBaseScripter::ForEachTargetActor(const TQorEventScriptLine& line,
+                                           void (*handler)(TQorgBaseScripter&,
+                                                           const TQorEventScriptLine&,
+                                                           TQorgPlayerItem&)) {
     const int32_t p0 = line.Param(0);
     const int32_t p1 = line.Param(1);
     for (int32_t i = 0; i < GamePartyInfo->MemberCount; ++i) {
@@ -635,8 +685,7 @@ void TQorgScripter::Update() {
         }
         if (ScriptWindow::Shown() && ScriptWindow::ClosingStep() == 0) return;
         if (GameParty->Boarding || GameParty->Alighting) return;
-        if (GameAirship != nullptr && (GameAirship->Ascent > 0 || GameAirship->Descent > 0))
-            return;
+        if (GameAirship != nullptr && (GameAirship->Ascent > 0 || GameAirship->Descent > 0)) return;
         if (!Step()) return;
         if (GameSystem->Scene != scField) return;
         if (--steps == 0) return;
@@ -797,13 +846,20 @@ using TLine = TQorEventScriptLine;
 // Comparison code `op` of V against x: = >= <= > < <>; any other is false.
 bool Compare(int32_t v, int32_t x, int32_t op) {
     switch (op) {
-        case 0: return v == x;
-        case 1: return v >= x;
-        case 2: return v <= x;
-        case 3: return v > x;
-        case 4: return v < x;
-        case 5: return v != x;
-        default: return false;
+        case 0:
+            return v == x;
+        case 1:
+            return v >= x;
+        case 2:
+            return v <= x;
+        case 3:
+            return v > x;
+        case 4:
+            return v < x;
+        case 5:
+            return v != x;
+        default:
+            return false;
     }
 }
 
@@ -821,14 +877,22 @@ bool ActorCondition(const TLine& line) {
     TQorgPlayerItem* actor = GameActors->GetActor(line.Param(1));
     const int32_t p3 = line.Param(3);
     switch (line.Param(2)) {
-        case 0: return GamePartyInfo->IsMember(line.Param(1));
-        case 1: return actor->GetName() == line.Text;
-        case 2: return actor->GetLevel() >= p3;
-        case 3: return actor->HP >= p3;
-        case 4: return actor->HasSkill(p3);
-        case 5: return actor->IsEquipped(p3);
-        case 6: return actor->GetCondition(p3) > 0;
-        default: return false;
+        case 0:
+            return GamePartyInfo->IsMember(line.Param(1));
+        case 1:
+            return actor->GetName() == line.Text;
+        case 2:
+            return actor->GetLevel() >= p3;
+        case 3:
+            return actor->HP >= p3;
+        case 4:
+            return actor->HasSkill(p3);
+        case 5:
+            return actor->IsEquipped(p3);
+        case 6:
+            return actor->GetCondition(p3) > 0;
+        default:
+            return false;
     }
 }
 
@@ -836,8 +900,10 @@ bool FieldCondition(TQorgBaseScripter& s, const TFrame& frame, const TLine& line
     const int32_t p1 = line.Param(1);
     const int32_t p2 = line.Param(2);
     switch (line.Param(0)) {
-        case 0: return SwitchCondition(line);
-        case 1: return VariableCondition(line);
+        case 0:
+            return SwitchCondition(line);
+        case 1:
+            return VariableCondition(line);
         case 2: {
             const int32_t seconds = GamePartyInfo->GetTimerSeconds();
             return p2 == 0 ? seconds >= p1 : seconds <= p1;
@@ -846,16 +912,22 @@ bool FieldCondition(TQorgBaseScripter& s, const TFrame& frame, const TLine& line
             const int32_t gold = GamePartyInfo->Gold;
             return p2 == 0 ? gold >= p1 : gold <= p1;
         }
-        case 4: return p2 == 0 ? GamePartyInfo->HasItem(p1) : !GamePartyInfo->HasItem(p1);
-        case 5: return ActorCondition(line);
+        case 4:
+            return p2 == 0 ? GamePartyInfo->HasItem(p1) : !GamePartyInfo->HasItem(p1);
+        case 5:
+            return ActorCondition(line);
         case 6: {
             const TQorgCharacter* c = s.GetCharacter(p1, frame);
             return p2 >= 0 && p2 <= 3 && c->Facing == p2;
         }
-        case 7: return static_cast<int64_t>(GameParty->VehicleKind) == static_cast<int64_t>(p1) + 1;
-        case 8: return frame.StartedByDecision;
-        case 9: return CantivaGetMusicLooping() != 0;
-        default: return false;
+        case 7:
+            return static_cast<int64_t>(GameParty->VehicleKind) == static_cast<int64_t>(p1) + 1;
+        case 8:
+            return frame.StartedByDecision;
+        case 9:
+            return CantivaGetMusicLooping() != 0;
+        default:
+            return false;
     }
 }
 
@@ -908,8 +980,8 @@ void EraseEvent(TQorgBaseScripter& s, TFrame&, const TLine&) {
 
 void CallEvent(TQorgBaseScripter& s, TFrame& frame, const TLine& line) {
     if (s.Depth() > kMaxCallDepth)
-        throw EScriptError("Event calls nested too deeply (more than " +
-                           FormatInt(kMaxCallDepth) + ")");
+        throw EScriptError("Event calls nested too deeply (more than " + FormatInt(kMaxCallDepth) +
+                           ")");
     const int32_t p0 = line.Param(0);
     const TQorEventScriptList* script = nullptr;
     int32_t eventId = 0;
@@ -938,11 +1010,20 @@ void Comment(TQorgBaseScripter&, TFrame& frame, const TLine&) {
 void BattleConditionalBranch(TQorgBaseScripter&, TFrame& frame, const TLine& line) {
     bool holds = false;
     switch (line.Param(0)) {
-        case 0: holds = SwitchCondition(line); break;
-        case 1: holds = VariableCondition(line); break;
-        case 2: holds = GameActors->GetActor(line.Param(1))->CanChooseCommand(); break;
-        case 3: holds = TroopEnemy(line.Param(1))->CanChooseCommand(); break;
-        default: break;
+        case 0:
+            holds = SwitchCondition(line);
+            break;
+        case 1:
+            holds = VariableCondition(line);
+            break;
+        case 2:
+            holds = GameActors->GetActor(line.Param(1))->CanChooseCommand();
+            break;
+        case 3:
+            holds = TroopEnemy(line.Param(1))->CanChooseCommand();
+            break;
+        default:
+            break;
     }
     Branch(frame, line, holds);
 }
@@ -1065,8 +1146,12 @@ void ForEachTarget(const TLine& line, int32_t maxCount, TBody body) {
             for (int32_t t = first; t <= last; ++t) body(t);
             break;
         }
-        case 2: body(Variable(line.Param(1))); break;
-        default: body(line.Param(1)); break;
+        case 2:
+            body(Variable(line.Param(1)));
+            break;
+        default:
+            body(line.Param(1));
+            break;
     }
 }
 
@@ -1074,11 +1159,18 @@ void ControlSwitches(TQorgBaseScripter&, TFrame&, const TLine& line) {
     const int32_t op = line.Param(3);
     ForEachTarget(line, TQorgSystem::kMaxSwitchCount, [op](int32_t t) {
         switch (op) {
-            case 0: GameSystem->SetSwitch(t, 1); break;
-            case 1: GameSystem->SetSwitch(t, 0); break;
+            case 0:
+                GameSystem->SetSwitch(t, 1);
+                break;
+            case 1:
+                GameSystem->SetSwitch(t, 0);
+                break;
             // A byte that is neither ON nor OFF toggles to OFF.
-            case 2: GameSystem->SetSwitch(t, GameSystem->GetSwitch(t) == 0 ? 1 : 0); break;
-            default: break;
+            case 2:
+                GameSystem->SetSwitch(t, GameSystem->GetSwitch(t) == 0 ? 1 : 0);
+                break;
+            default:
+                break;
         }
     });
     RefreshPages();
@@ -1096,77 +1188,120 @@ int32_t RandomBetween(int32_t a, int32_t b) {
 
 int32_t KeypadFacing(int32_t facing) {
     switch (facing) {
-        case 0: return 8;
-        case 1: return 6;
-        case 2: return 2;
-        case 3: return 4;
-        default: return 0;
+        case 0:
+            return 8;
+        case 1:
+            return 6;
+        case 2:
+            return 2;
+        case 3:
+            return 4;
+        default:
+            return 0;
     }
 }
 
 int32_t ActorValue(int32_t actorId, int32_t what) {
     TQorgPlayerItem* a = GameActors->GetActor(actorId);
     switch (what) {
-        case 0: return a->GetLevel();
-        case 1: return a->GetExp();
-        case 2: return a->HP;
-        case 3: return a->SP;
-        case 4: return a->GetMaxHP();
-        case 5: return a->GetMaxSP();
-        case 6: return a->GetAttack();
-        case 7: return a->GetDefense();
-        case 8: return a->GetSpirit();
-        case 9: return a->GetAgility();
+        case 0:
+            return a->GetLevel();
+        case 1:
+            return a->GetExp();
+        case 2:
+            return a->HP;
+        case 3:
+            return a->SP;
+        case 4:
+            return a->GetMaxHP();
+        case 5:
+            return a->GetMaxSP();
+        case 6:
+            return a->GetAttack();
+        case 7:
+            return a->GetDefense();
+        case 8:
+            return a->GetSpirit();
+        case 9:
+            return a->GetAgility();
         case 10:
         case 11:
         case 12:
         case 13:
-        case 14: return a->GetEquipment(what - 10);
-        default: return 0;
+        case 14:
+            return a->GetEquipment(what - 10);
+        default:
+            return 0;
     }
 }
 
 int32_t CharacterValue(TQorgBaseScripter& s, const TFrame& frame, int32_t ref, int32_t what) {
     const TQorgCharacter* c = s.GetCharacter(ref, frame);
     switch (what) {
-        case 0: return c->MapId;
-        case 1: return c->X;
-        case 2: return c->Y;
-        case 3: return KeypadFacing(c->Facing);
-        case 4: return c->GetScreenX();
-        case 5: return c->GetScreenY();
-        default: return 0;
+        case 0:
+            return c->MapId;
+        case 1:
+            return c->X;
+        case 2:
+            return c->Y;
+        case 3:
+            return KeypadFacing(c->Facing);
+        case 4:
+            return c->GetScreenX();
+        case 5:
+            return c->GetScreenY();
+        default:
+            return 0;
     }
 }
 
 int32_t PartyValue(int32_t what) {
     const TQorgPartyInfo& p = *GamePartyInfo;
     switch (what) {
-        case 0: return p.Gold;
-        case 1: return p.GetTimerSeconds();
-        case 2: return p.MemberCount;
-        case 3: return GameSystem->SaveCount;
-        case 4: return p.Battles;
-        case 5: return p.Victories;
-        case 6: return p.Defeats;
-        case 7: return p.Escapes;
-        case 8: return CantivaGetMidiTick();
-        default: return 0;
+        case 0:
+            return p.Gold;
+        case 1:
+            return p.GetTimerSeconds();
+        case 2:
+            return p.MemberCount;
+        case 3:
+            return GameSystem->SaveCount;
+        case 4:
+            return p.Battles;
+        case 5:
+            return p.Victories;
+        case 6:
+            return p.Defeats;
+        case 7:
+            return p.Escapes;
+        case 8:
+            return CantivaGetMidiTick();
+        default:
+            return 0;
     }
 }
 
 int32_t EnemyValue(int32_t position, int32_t what) {
     TQorgUnitItem* e = TroopEnemy(position);
     switch (what) {
-        case 0: return e->HP;
-        case 1: return e->SP;
-        case 2: return e->GetMaxHP();
-        case 3: return e->GetMaxSP();
-        case 4: return e->GetAttack();
-        case 5: return e->GetDefense();
-        case 6: return e->GetSpirit();
-        case 7: return e->GetAgility();
-        default: return 0;
+        case 0:
+            return e->HP;
+        case 1:
+            return e->SP;
+        case 2:
+            return e->GetMaxHP();
+        case 3:
+            return e->GetMaxSP();
+        case 4:
+            return e->GetAttack();
+        case 5:
+            return e->GetDefense();
+        case 6:
+            return e->GetSpirit();
+        case 7:
+            return e->GetAgility();
+        default:
+            return 0;
     }
 }
 
@@ -1174,19 +1309,28 @@ int32_t VariableOperand(TQorgBaseScripter& s, const TFrame& frame, const TLine& 
     const int32_t p5 = line.Param(5);
     const int32_t p6 = line.Param(6);
     switch (line.Param(4)) {
-        case 0: return p5;
-        case 1: return Variable(p5);
-        case 2: return Variable(Variable(p5));
-        case 3: return RandomBetween(p5, p6);
+        case 0:
+            return p5;
+        case 1:
+            return Variable(p5);
+        case 2:
+            return Variable(Variable(p5));
+        case 3:
+            return RandomBetween(p5, p6);
         case 4:
             // The equipped count: what the shop shows beside the held one.
             if (p6 == 0) return GamePartyInfo->GetItemCount(p5);
             return p6 == 1 ? GamePartyInfo->GetEquippedCount(p5) : 0;
-        case 5: return ActorValue(p5, p6);
-        case 6: return CharacterValue(s, frame, p5, p6);
-        case 7: return PartyValue(p5);
-        case 8: return EnemyValue(p5, p6);
-        default: return 0;
+        case 5:
+            return ActorValue(p5, p6);
+        case 6:
+            return CharacterValue(s, frame, p5, p6);
+        case 7:
+            return PartyValue(p5);
+        case 8:
+            return EnemyValue(p5, p6);
+        default:
+            return 0;
     }
 }
 
@@ -1199,16 +1343,29 @@ void ControlVariables(TQorgBaseScripter& s, TFrame& frame, const TLine& line) {
         int64_t v = Variable(t);
         if (op > 3 && x == 0) x = 1;
         switch (op) {
-            case 0: v = x; break;
-            case 1: v += x; break;
-            case 2: v -= x; break;
-            case 3: v *= x; break;
-            case 4: v /= x; break;
-            case 5: v %= x; break;
-            default: break;
+            case 0:
+                v = x;
+                break;
+            case 1:
+                v += x;
+                break;
+            case 2:
+                v -= x;
+                break;
+            case 3:
+                v *= x;
+                break;
+            case 4:
+                v /= x;
+                break;
+            case 5:
+                v %= x;
+                break;
+            default:
+                break;
         }
-        GameSystem->SetVariable(t, static_cast<int32_t>(
-                                       std::clamp<int64_t>(v, -kVariableLimit, kVariableLimit)));
+        GameSystem->SetVariable(
+            t, static_cast<int32_t>(std::clamp<int64_t>(v, -kVariableLimit, kVariableLimit)));
     });
     RefreshPages();
 }
@@ -1222,9 +1379,14 @@ void ControlTimer(TQorgBaseScripter&, TFrame&, const TLine& line) {
                 GamePartyInfo->SetTimer(Variable(line.Param(2)));
             }
             break;
-        case 1: GamePartyInfo->StartTimer(line.Param(3) != 0, line.Param(4) != 0); break;
-        case 2: GamePartyInfo->StopTimer(); break;
-        default: break;
+        case 1:
+            GamePartyInfo->StartTimer(line.Param(3) != 0, line.Param(4) != 0);
+            break;
+        case 2:
+            GamePartyInfo->StopTimer();
+            break;
+        default:
+            break;
     }
     RefreshPages();
 }

@@ -2,8 +2,6 @@
 
 #include "windows/GameMessage.h"
 
-// The message window so far is only its shown state: it never opens, holds
-// no lines and no inn offer. The calls that fill it do nothing yet.
 namespace ScriptWindow {
 
 bool Shown() {
@@ -11,43 +9,59 @@ bool Shown() {
 }
 
 int32_t ClosingStep() {
-    return 0;
+    return MessageWindow != nullptr ? MessageWindow->ClosingStep : 0;
 }
 
 bool WasShown() {
-    return false;
+    return MessageWindow != nullptr && MessageWindow->WasShown;
 }
 
 bool InnCheck() {
-    return false;
+    return MessageWindow != nullptr && MessageWindow->InnCheck;
 }
 
-void SetInnCheck(bool) {}
+void SetInnCheck(bool value) {
+    if (MessageWindow != nullptr) MessageWindow->InnCheck = value;
+}
 
 int32_t InnPrice() {
-    return 0;
+    return MessageWindow != nullptr ? MessageWindow->InnPrice : 0;
 }
 
 TQorResultTarget ResultTarget() {
-    return {};
+    return MessageWindow != nullptr ? MessageWindow->ResultTarget : TQorResultTarget();
 }
 
-void Prepare() {}
+void Prepare() {
+    if (MessageWindow != nullptr) MessageWindow->Prepare();
+}
 
-void AddLine(const AnsiString&) {}
+void AddLine(const AnsiString& text) {
+    if (MessageWindow != nullptr) MessageWindow->AddLine(text);
+}
 
-void AddChoice(const AnsiString&) {}
+void AddChoice(const AnsiString& text) {
+    if (MessageWindow != nullptr) MessageWindow->AddChoice(text);
+}
 
 int32_t LineCount() {
-    return 0;
+    return MessageWindow != nullptr ? MessageWindow->GetLineCount() : 0;
 }
 
 void Close() {
-    if (MessageWindow != nullptr) MessageWindow->Hide();
+    if (MessageWindow != nullptr) MessageWindow->Close();
 }
 
-void SetChoiceResult(int32_t, const TQorResultTarget&) {}
+void SetChoiceResult(int32_t cancelChoice, const TQorResultTarget& target) {
+    if (MessageWindow == nullptr) return;
+    MessageWindow->CancelChoice = cancelChoice;
+    MessageWindow->ResultTarget = target;
+}
 
-void SetNumberInput(int32_t, int32_t) {}
+void SetNumberInput(int32_t digits, int32_t variable) {
+    if (MessageWindow == nullptr) return;
+    MessageWindow->NumberDigits = digits;
+    MessageWindow->NumberVariable = variable;
+}
 
 }  // namespace ScriptWindow

@@ -14,6 +14,7 @@
 #include "scenes/QS_Field.h"
 #include "world/EventScripter.h"
 #include "world/QGD_CmnEvent.h"
+#include "world/QGD_Event.h"
 #include "world/QGD_Map.h"
 #include "world/QGD_Monster.h"
 #include "world/QGD_Panorama.h"
@@ -47,13 +48,15 @@ struct TChunkSpan {
 };
 
 // The chunks of a whole save file, checked: the signature, every id and
-// length inside the data, and each of 100..114 present once, in ascending
-// order (other ids may lie anywhere; they are skipped). Raises EReadError.
+// length inside the data, and each of 100..114 present once, 101..114 in
+// ascending order (the header and unknown ids, which are skipped, may lie
+// anywhere). Raises EReadError.
 std::vector<TChunkSpan> SplitChunks(const std::vector<uint8_t>& bytes) {
     TBytesStream stream(bytes.data(), bytes.size());
     if (ReadBerString(stream) != TQorgSaveData::kSaveSignature) throw EReadError();
     std::vector<TChunkSpan> chunks;
     int32_t lastKnown = 0;
+    bool headerSeen = false;
     int known = 0;
     while (stream.Remaining() > 0) {
         TChunkSpan chunk;
@@ -62,7 +65,14 @@ std::vector<TChunkSpan> SplitChunks(const std::vector<uint8_t>& bytes) {
         chunk.Offset = static_cast<size_t>(stream.Position());
         chunk.Size = static_cast<size_t>(size);
         stream.SetPosition(stream.Position() + size);
-        if (chunk.Id >= TQorgSaveData::kFirstChunk && chunk.Id <= TQorgSaveData::kLastChunk) {
+        if (chunk.Id == kHeaderChunk) {
+            // The header changes nothing else: it may stand anywhere.
+            if (headerSeen) throw EReadError();
+            headerSeen = true;
+            ++known;
+        } else if (chunk.Id > kHeaderChunk && chunk.Id <= TQorgSaveData::kLastChunk) {
+            // The hero loads the map that the map state then describes, so
+            // the order of these is the file's meaning.
             if (chunk.Id <= lastKnown) throw EReadError();
             lastKnown = chunk.Id;
             ++known;
@@ -300,8 +310,13 @@ void TQorgSaveData::LoadFromFile(const AnsiString& path) {
     try {
         ReadFromStream(stream);
     } catch (...) {
-        // No half-read game runs on.
+        // No half-read game runs on: besides the reset, the pictures and the
+        // map's events that the save brought go, as at start-up.
         ResetAll();
+        for (int32_t id = 1; id <= TQorgPicture::kSlotCount; ++id)
+            GamePictures->GetPicture(id)->Clear();
+        GameMap->Events->Clear();
+        GameScreen->EventsReplaced();
         throw;
     }
 }

@@ -254,7 +254,7 @@ TEST_F(CharacterTest, OccupantWalkingAway) {
 // updates; past the cap the occupant is tested where it stands, and the
 // row still moves on over the following frames.
 TEST_F(CharacterTest, LongRowOfOccupants) {
-    constexpr int32_t kRow = 1000;
+    constexpr int32_t kRow = 10000;
     TQorMap& m = world.Map(1, kRow + 10, 3);
     for (int32_t i = 1; i <= kRow; ++i) world.AddEvent(m, i, i - 1, 1).Layer = elSame;
     world.Enter(1, 0, 0);
@@ -262,7 +262,7 @@ TEST_F(CharacterTest, LongRowOfOccupants) {
     for (int32_t i = 1; i <= kRow; ++i)
         world.Event(i).ForceMoveRoute(right.data(), static_cast<int32_t>(right.size()), 8, true,
                                       false);
-    for (int frame = 0; frame < 3; ++frame) ASSERT_NO_THROW(world.Frame());
+    for (int frame = 0; frame < 2; ++frame) ASSERT_NO_THROW(world.Frame());
     EXPECT_EQ(world.Event(kRow).X, kRow) << "the head of the row walks on";
     EXPECT_GE(world.Event(1).X, 0);
 }

@@ -1,0 +1,167 @@
+// A small world for the window tests: the game environment's database with
+// named system sounds, the system state with a skin painted in code and a
+// fake glyph source, the actors and the party, the message queue, a
+// headless screen and an input poller whose snapshot the test sets.
+//
+// The skin gives each part one index, so that a pixel tells what was drawn
+// there: background 10, frame 11, up arrow 12, down arrow 13, cursor frames
+// 20 and 21, and text colour c the index 100 + c. Every glyph lights the
+// pixels its character's bytes pick (so different texts look different);
+// the glyph source also notes every character asked for.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/DataBaseObj.h"
+#include "data/QD_System.h"
+#include "engine/GlimraDraw.h"
+#include "engine/MultiInput.h"
+#include "main/GameMain.h"
+#include "main/QGD_System.h"
+#include "main/QS_Base.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/SystemFont.h"
+#include "support/MainFixtures.h"
+#include "windows/GameMessage.h"
+#include "windows/GameWindows.h"
+#include "world/QGD_PartyInfo.h"
+#include "world/QGD_Player.h"
+
+namespace winfix {
+
+constexpr uint8_t kBack = 10, kFrame = 11, kUpArrow = 12, kDownArrow = 13;
+constexpr uint8_t kCursor0 = 20, kCursor1 = 21, kTextBase = 100;
+
+class TNotingGlyphs : public TGlyphSource {
+  public:
+    TGlyphMask Glyph(int32_t, std::string_view character) override {
+        Asked.emplace_back(character);
+        TGlyphMask m;
+        m.Set(0, 0);
+        uint32_t h = 0;
+        for (unsigned char c : character) h = h * 131 + c;
+        for (int bit = 0; bit < 10; ++bit)
+            if ((h >> bit) & 1) m.Set(1 + bit % 5, 1 + bit / 5);
+        return m;
+    }
+    std::vector<std::string> Asked;
+};
+
+inline void PaintSkin(TGlimraSheet& skin) {
+    skin.SetSize(160, 80);
+    skin.FillRect(Rect(0, 0, 160, 80), 0);
+    skin.FillRect(Rect(0, 0, 32, 32), kBack);
+    skin.FillRect(Rect(32, 0, 64, 32), kFrame);
+    skin.FillRect(Rect(40, 8, 56, 16), kUpArrow);
+    skin.FillRect(Rect(40, 16, 56, 24), kDownArrow);
+    skin.FillRect(Rect(64, 0, 96, 32), kCursor0);
+    skin.FillRect(Rect(96, 0, 128, 32), kCursor1);
+    skin.FillRect(Rect(72, 8, 88, 24), 0);  // the cursor frames are hollow
+    skin.FillRect(Rect(104, 8, 120, 24), 0);
+    for (int c = 0; c < 20; ++c) {
+        const int x = 16 * (c % 10), y = 48 + 16 * (c / 10);
+        skin.FillRect(Rect(x, y, x + 16, y + 16), static_cast<uint8_t>(kTextBase + c));
+    }
+    for (int i = 0; i < 256; ++i)
+        skin.SetPaletteEntry(i, static_cast<uint8_t>((i & 7) << 5),
+                             static_cast<uint8_t>(((i >> 3) & 7) << 5),
+                             static_cast<uint8_t>(((i >> 6) & 3) << 6));
+    skin.UpdatePalette();
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    WindowTest() : FPlatform(UseHeadlessPlatform()) {
+        DbSystem->CursorSound.FileName = "Cursor";
+        DbSystem->DecisionSound.FileName = "Decision";
+        DbSystem->CancelSound.FileName = "Cancel";
+        DbSystem->BuzzerSound.FileName = "Buzzer";
+        MessagePool = &FPool;
+        GameSystem = new TQorgSystem();
+        PaintSkin(GameSystem->SystemGraphic.Skin);
+        GameSystem->SystemGraphic.SetGlyphSource(&Glyphs);
+        GameActors = new TQorgPlayer();
+        GamePartyInfo = new TQorgPartyInfo();
+        FDraw = std::make_unique<TGlimraDraw>();
+        MainDraw = FDraw.get();
+        FInput = std::make_unique<TMultiInput>();
+        MainInput = FInput.get();
+        Env.Recorder->Clear();
+    }
+    ~WindowTest() override {
+        MainInput = nullptr;
+        FInput.reset();
+        MainDraw = nullptr;
+        FDraw.reset();
+        delete GamePartyInfo;
+        GamePartyInfo = nullptr;
+        delete GameActors;
+        GameActors = nullptr;
+        delete GameSystem;
+        GameSystem = nullptr;
+        MessagePool = nullptr;
+        HeroFootLineHook = nullptr;
+        TestPlayMode = false;
+        SetPlatform(nullptr);
+    }
+
+    // The snapshot one Update of the poller would leave.
+    void Keys(TInputButtons repeated, TInputButtons pressed = 0, TInputButtons held = 0) {
+        MainInput->Repeated = repeated;
+        MainInput->Pressed = pressed;
+        MainInput->Held = held;
+    }
+    void NoKeys() { Keys(0, 0, 0); }
+
+    // The sounds played since the last look, by file name.
+    std::vector<std::string> Sounds() {
+        std::vector<std::string> v;
+        for (const std::string& c : Env.Recorder->Calls) {
+            if (c.rfind("PlaySoundEx(", 0) != 0) continue;
+            const size_t open = c.find('(');
+            const size_t end = c.find(',', open);
+            const std::string path = c.substr(open + 1, end - open - 1);
+            v.push_back(path.substr(path.rfind('/') + 1));
+        }
+        Env.Recorder->Clear();
+        return v;
+    }
+
+    // An actor of the database and the game (id 1 upward), with a name.
+    TQorgPlayerItem& NewActor(const AnsiString& name) {
+        TQorPlayerItem& record = *DbActors->AddItem();
+        record.Name = name;
+        delete GamePartyInfo;
+        delete GameActors;
+        GameActors = new TQorgPlayer();
+        GamePartyInfo = new TQorgPartyInfo();
+        return *GameActors->GetActor(record.Id);
+    }
+
+    TGlimraBoard& Board() { return *MainDraw->Board; }
+
+    mainfix::TGameEnvironment Env;
+    TNotingGlyphs Glyphs;
+
+  private:
+    THeadlessPlatform& FPlatform;
+    TQorMessagePool FPool;
+    std::unique_ptr<TGlimraDraw> FDraw;
+    std::unique_ptr<TMultiInput> FInput;
+};
+
+// The indices of one row of a sheet.
+inline std::vector<uint8_t> Row(const TGlimraSheet& s, int32_t y) {
+    return std::vector<uint8_t>(s.ScanLine(y), s.ScanLine(y) + s.Width());
+}
+inline std::vector<uint8_t> AllPixels(const TGlimraSheet& s) {
+    return std::vector<uint8_t>(s.Pixels(), s.Pixels() + static_cast<size_t>(s.Width()) * s.Height());
+}
+
+}  // namespace winfix
