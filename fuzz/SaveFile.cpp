@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FuzzCheck.h"
@@ -16,6 +17,7 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
+#include "data/StreamUtils.h"
 #include "platform/GamePaths.h"
 #include "platform/LocalClock.h"
 #include "platform/RunTime.h"
@@ -29,6 +31,7 @@
 namespace {
 
 std::string SlotPath;
+AnsiString LastError;
 
 std::vector<uint8_t> LiveBytes() {
     TMemoryStream m;
@@ -61,11 +64,40 @@ void StartUp() {
     RandSeed = 1;
 }
 
+// Names the chunks in which two saves differ, for the report of a fault.
+void ReportDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    auto split = [](const std::vector<uint8_t>& bytes) {
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> chunks;
+        TBytesStream s(bytes.data(), bytes.size());
+        ReadBerString(s);
+        while (s.Remaining() > 0) {
+            const int32_t id = ReadBerInt(s);
+            std::vector<uint8_t> data(static_cast<size_t>(ReadBerLength(s)));
+            s.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
+            chunks.emplace_back(id, std::move(data));
+        }
+        return chunks;
+    };
+    const auto ca = split(a);
+    const auto cb = split(b);
+    for (size_t i = 0; i < ca.size() && i < cb.size(); ++i)
+        if (ca[i] != cb[i]) {
+            std::fprintf(stderr, "chunk %d differs:", ca[i].first);
+            for (auto* c : {&ca[i].second, &cb[i].second}) {
+                std::fprintf(stderr, "\n ");
+                for (uint8_t byte : *c) std::fprintf(stderr, " %02x", byte);
+            }
+            std::fprintf(stderr, "\n");
+        }
+    if (!LastError.empty()) std::fprintf(stderr, "the load raised: %s\n", LastError.c_str());
+}
+
 bool TryLoad() {
     try {
         if (!GameState->LoadSlot(1)) FuzzFail("the slot file is not there");
         return true;
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        LastError = e.Message();
         return false;
     }
 }
@@ -92,6 +124,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartUp();
+    LastError.clear();
     const std::vector<uint8_t> fresh = GameBytes();
     WriteSlot(data, size);
 
@@ -101,7 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (GameBytes() != fresh) FuzzFail("reading a header changed the game");
 
     if (!TryLoad()) {
-        if (GameBytes() != fresh) FuzzFail("a refused save left a changed game");
+        if (GameBytes() != fresh) {
+            ReportDifference(GameBytes(), fresh);
+            FuzzFail("a refused save left a changed game");
+        }
         return 0;
     }
     const std::vector<uint8_t> first = LiveBytes();

@@ -11,12 +11,18 @@
 #include "engine/MultiInput.h"
 #include "main/QGD_System.h"
 #include "platform/RunTime.h"
+#include "world/QGD_Map.h"
+#include "world/QGD_Party.h"
 
 THeroScreenPositionHook HeroScreenPositionHook = nullptr;
 
 TPoint HeroScreenPosition() {
-    if (HeroScreenPositionHook != nullptr) return HeroScreenPositionHook();
-    return TPoint{TQorScene::kScreenWidth / 2, TQorScene::kScreenHeight / 2};
+    if (GameParty == nullptr || GameMap == nullptr) {
+        // A cleared hero stands on tile (0, 0) and no map has scrolled yet.
+        constexpr int32_t kTileSize = 16;
+        return TPoint{kTileSize / 2, kTileSize};
+    }
+    return TPoint{GameParty->GetScreenX(), GameParty->GetScreenY()};
 }
 
 TGlimraBoard& ScreenBoard() {

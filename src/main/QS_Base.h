@@ -54,12 +54,15 @@ enum TTransitionKind : uint8_t {
 };
 
 // Where the zoom transition centres while the field is shown: the hero's
-// screen position (centre x, foot line). The hero sets this hook; until
-// it does, and whenever it is unset, the zoom centres on the screen
-// centre (160, 120) as it does outside the field.
+// screen position (the centre x and the foot line of its tile, as the map
+// draws it). Without a hero or a map state, a fresh game's hero's: tile
+// (0, 0) of a map not scrolled.
+TPoint HeroScreenPosition();
+
+// No longer read; still declared only because the hero's module assigns it.
+// Goes together with that assignment.
 using THeroScreenPositionHook = TPoint (*)();
 extern THeroScreenPositionHook HeroScreenPositionHook;
-TPoint HeroScreenPosition();
 
 class TQorScene {
   public:

@@ -8,4 +8,6 @@ void TQorDebugScene::Draw() {}
 
 // Until the scene is built it hands straight back to the map, so that a
 // game stays playable; the map, entered without a fade, is still shown.
-void TQorDebugScene::Update() { GameSystem->Scene = scField; }
+void TQorDebugScene::Update() {
+    GameSystem->Scene = scField;
+}

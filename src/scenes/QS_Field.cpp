@@ -54,11 +54,15 @@ struct TViewCell {
     bool UpperStar = false;
 };
 
-int32_t Sign(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+int32_t Sign(int64_t v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
 
 }  // namespace
 
-TQorFieldScene::TQorFieldScene() { StartBattleHook = &StartEncounterBattle; }
+TQorFieldScene::TQorFieldScene() {
+    StartBattleHook = &StartEncounterBattle;
+}
 
 TQorFieldScene::~TQorFieldScene() {
     if (StartBattleHook == &StartEncounterBattle) StartBattleHook = nullptr;
@@ -84,7 +88,8 @@ void TQorFieldScene::Update() {
     if (MessageWindow->ClosingStep > 0) MessageWindow->WasShown = false;
     for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i)
         GameMap->GetCharacter(i)->UpdatedThisFrame = false;
-    for (int i = 0; i < GameCommonEvents->Count(); ++i) GameCommonEvents->Items(i)->UpdateParallel();
+    for (int i = 0; i < GameCommonEvents->Count(); ++i)
+        GameCommonEvents->Items(i)->UpdateParallel();
     UpdateCharacters();
     MessageWindow->Update();
     GamePartyInfo->UpdateTimer();
@@ -123,7 +128,8 @@ void TQorFieldScene::RefreshMapCharacters() {
     if (events != nullptr) {
         for (int i = 0; i < events->Count(); ++i) events->Items(i)->UpdatedThisFrame = false;
     }
-    for (int i = 0; i < GameCommonEvents->Count(); ++i) GameCommonEvents->Items(i)->UpdateParallel();
+    for (int i = 0; i < GameCommonEvents->Count(); ++i)
+        GameCommonEvents->Items(i)->UpdateParallel();
     const uint32_t generation = GameMap->LoadGeneration;
     events = GameMap->Events.get();
     if (events == nullptr) return;
@@ -287,7 +293,8 @@ void TQorFieldScene::Draw() {
             if (cell.Lower < 0) continue;
             cell.LowerStar = (GameMap->LowerFlagsOfTile(cell.Lower) & 0x10) != 0;
             cell.Upper = GameMap->GetUpperTile(mx, my);
-            if (cell.Upper >= 0) cell.UpperStar = (GameMap->UpperFlagsOfTile(cell.Upper) & 0x10) != 0;
+            if (cell.Upper >= 0)
+                cell.UpperStar = (GameMap->UpperFlagsOfTile(cell.Upper) & 0x10) != 0;
         }
     }
 

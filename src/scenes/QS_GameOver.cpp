@@ -16,8 +16,8 @@ void TQorGameOverScene::Reset() {
 
 void TQorGameOverScene::Prepare() {
     PictureSheet.SetSize(kScreenWidth, kScreenHeight);
-    PictureSheet.LoadFromFile(FindResourceFile(DbSystem->GameOverGraphic, "GameOver", PictureFileExts),
-                              true);
+    PictureSheet.LoadFromFile(
+        FindResourceFile(DbSystem->GameOverGraphic, "GameOver", PictureFileExts), true);
     Prepared = true;
     FadeIn(1);
 }

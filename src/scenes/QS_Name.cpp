@@ -8,4 +8,6 @@ void TQorNameScene::Draw() {}
 
 // Until the scene is built it hands straight back to the map, so that a
 // game stays playable; the map fades itself in again.
-void TQorNameScene::Update() { GameSystem->Scene = scField; }
+void TQorNameScene::Update() {
+    GameSystem->Scene = scField;
+}

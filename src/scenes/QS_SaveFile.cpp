@@ -210,7 +210,8 @@ void TQorSaveFileScene::LoadSelected() {
     // the music and the picture go.
     if (!GameState->LoadSlotHeader(SelectedSlot)) {
         GameSystem->PlaySound(GameSystem->BuzzerSound());
-        ShowFailure("The saved game could not be loaded.", GameState->GetSlotFileName(SelectedSlot));
+        ShowFailure("The saved game could not be loaded.",
+                    GameState->GetSlotFileName(SelectedSlot));
         window.Setup(SelectedSlot, SaveMode);
         window.SetInputEnabled(true);
         return;

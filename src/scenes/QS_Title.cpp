@@ -81,8 +81,8 @@ void TQorTitleScene::Prepare() {
     const AnsiString& shutDown = DbVocabulary->TitleShutdown;
     // Texts come from the game: a length beyond any screen must not wrap
     // the width round.
-    const int64_t longest = static_cast<int64_t>(
-        std::max({newGame.size(), cont.size(), shutDown.size()}));
+    const int64_t longest =
+        static_cast<int64_t>(std::max({newGame.size(), cont.size(), shutDown.size()}));
     const int32_t width = static_cast<int32_t>(std::min<int64_t>(6 * longest + 16, 0x7fff));
     const int32_t x = kScreenWidth / 2 - width / 2;
 

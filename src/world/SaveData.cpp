@@ -12,7 +12,7 @@
 #include "platform/LocalClock.h"
 #include "platform/SafeFiles.h"
 #include "scenes/QS_Field.h"
-#include "world/EventScripter.h"
+#include "script/QGD_Scripter.h"
 #include "world/QGD_CmnEvent.h"
 #include "world/QGD_Event.h"
 #include "world/QGD_Map.h"
@@ -197,10 +197,10 @@ TQorgSaveData::TQorgSaveData() {
         GameTeleports = new TQorgTeleport();
         GameMap = new TQorgMap();
         GamePanorama = new TQorgPanorama();
-        // The field interpreter (chunk 113) is created here once it exists.
+        FieldScripter = new TQorgScripter();
         GameCommonEvents = new TQorgCommonEvent();
         GameTroop = new TQorgMonster();
-        // The battle interpreter is created here once it exists.
+        BattleScripter = new TQorgBattleScripter();
     } catch (...) {
         FreeAll();
         throw;
@@ -225,10 +225,10 @@ void TQorgSaveData::FreeAll() {
     FreeOne(GameTeleports);
     FreeOne(GameMap);
     FreeOne(GamePanorama);
-    // The field interpreter goes here.
+    FreeOne(FieldScripter);
     FreeOne(GameCommonEvents);
     FreeOne(GameTroop);
-    // The battle interpreter goes here.
+    FreeOne(BattleScripter);
 }
 
 void TQorgSaveData::ResetAll() {
@@ -237,6 +237,11 @@ void TQorgSaveData::ResetAll() {
     GameScreen->Clear();
     GamePictures->Reset();
     GameParty->Clear();
+    // A vehicle keeps its kind through Clear, and the kind is saved: one
+    // that a save changed would outlive its game.
+    GameBoat->Kind = vkBoat;
+    GameShip->Kind = vkShip;
+    GameAirship->Kind = vkAirship;
     GameBoat->Clear();
     GameShip->Clear();
     GameAirship->Clear();
@@ -245,10 +250,10 @@ void TQorgSaveData::ResetAll() {
     GameTeleports->Reset();
     GameMap->Clear();
     GamePanorama->Clear();
-    // The field interpreter's Clear goes here.
+    FieldScripter->Clear();
     GameCommonEvents->Reset();
     GameTroop->Clear();
-    // The battle interpreter's Clear goes here.
+    BattleScripter->Clear();
 }
 
 void TQorgSaveData::NewGame() {
@@ -392,13 +397,9 @@ void TQorgSaveData::SaveChunk(int32_t id, TStream& stream) {
         case 112:
             GamePanorama->SaveToStream(stream);
             break;
-        case 113: {
-            // The field interpreter writes itself here once it exists; until
-            // then the record of one with nothing to run.
-            TQorgIdleScripter idle;
-            idle.SaveToStream(stream);
+        case 113:
+            FieldScripter->SaveToStream(stream);
             break;
-        }
         case 114:
             GameCommonEvents->SaveToStream(stream);
             break;
@@ -449,7 +450,7 @@ void TQorgSaveData::LoadChunk(int32_t id, TStream& stream) {
             GamePanorama->LoadFromStream(stream);
             break;
         case 113:
-            // The field interpreter reads itself here once it exists.
+            FieldScripter->LoadFromStream(stream);
             break;
         case 114:
             GameCommonEvents->LoadFromStream(stream);

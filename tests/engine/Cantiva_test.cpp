@@ -8,6 +8,8 @@
 #include "engine/RuntimeData.h"
 #include "platform/CodePage.h"
 #include "support/CantivaRecorder.h"
+#include "support/ScopedEngine.h"
+#include "support/ScopedGlobals.h"
 #include "support/SoundFixtures.h"
 #include "support/TempFolderFixture.h"
 
@@ -15,24 +17,24 @@ using namespace soundfixtures;
 
 namespace {
 
+// Rendered offline, with no sound font searched for on the machine.
+TSoundLibOptions OfflineOptions() {
+    TSoundLibOptions o;
+    o.Output = TSoundOutput::Offline;
+    o.SearchSoundFont = false;
+    return o;
+}
+
 class CantivaTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        TSoundLibOptions o;
-        o.Output = TSoundOutput::Offline;
-        o.SearchSoundFont = false;
-        SetCantivaOptions(o);
-    }
-    void TearDown() override {
-        FreeCantivaLibrary();
-        SetCantivaOptions({});
-    }
     TSoundLib& Built() { return static_cast<TSoundLib&>(*GetCantivaLibrary()); }
     TScratchDir dir;
     // Names not found in the game folder are looked up through the registry
     // key of the run-time package, which must not land in the real home.
     TTempFolder config;
     TScopedEnv configHome{"XDG_CONFIG_HOME", config.Path()};
+    // Last, so that the library goes before the folders it read from.
+    TScopedSoundLibrary library{OfflineOptions()};
 };
 
 }  // namespace
@@ -98,11 +100,12 @@ TEST_F(CantivaTest, PlaysWhatTheResourceLookupFinds) {
     const AnsiString name = Utf8ToCp949("전투");
     std::filesystem::create_directories(dir.Path() + "/Music");
     dir.Write("Music/전투.mid", MakeMidi({{0, 480}}));
-    const AnsiString savedFolder = GameFolder;
-    SetGameFolder(dir.Path());
-    const AnsiString found = FindResourceFile(name, "Music", MusicFileExts);
-    const AnsiString missing = FindResourceFile("Nowhere", "Music", MusicFileExts);
-    SetGameFolder(savedFolder);
+    AnsiString found, missing;
+    {
+        TScopedGameFolder folder(dir.Path());
+        found = FindResourceFile(name, "Music", MusicFileExts);
+        missing = FindResourceFile("Nowhere", "Music", MusicFileExts);
+    }
 
     ASSERT_TRUE(LoadCantivaLibrary(""));
     CantivaCreate();

@@ -13,6 +13,7 @@
 #include "platform/HeadlessBackend.h"
 #include "support/CantivaRecorder.h"
 #include "support/MovieFixtures.h"
+#include "support/ScopedEngine.h"
 #include "support/SoundFixtures.h"
 
 using moviefixtures::TMovieRecipe;
@@ -43,15 +44,7 @@ bool Near(uint32_t a, uint32_t b) {
 
 class MovieTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        h = &UseHeadlessPlatform();
-        draw = std::make_unique<TGlimraDraw>();
-        MainDraw = draw.get();
-        draw->SetFrameRate(60);
-        draw->SetMaxLag(20);
-        draw->SetScreenZoom(false);
-        draw->SetScreenMode(smWindow);
-        draw->Initialize();
+    MovieTest() {
         Drain();
         rec = InstallCantivaRecorder();
         h->ScreenSaver = true;  // as the user had it
@@ -68,12 +61,6 @@ class MovieTest : public ::testing::Test {
             }
             shown.push_back(s);
         };
-    }
-    void TearDown() override {
-        FreeCantivaLibrary();
-        MainDraw = nullptr;
-        draw.reset();
-        SetPlatform(nullptr);
     }
     void Drain() {
         TPlatformEvent e;
@@ -104,10 +91,14 @@ class MovieTest : public ::testing::Test {
     }
 
     soundfixtures::TScratchDir dir;
-    THeadlessPlatform* h = nullptr;
-    std::unique_ptr<TGlimraDraw> draw;
-    TCantivaRecorder* rec = nullptr;
+    // Before the machine: the machine's present hook writes here until the
+    // display is gone.
     std::vector<TShown> shown;
+    TScopedHeadless machine;
+    THeadlessPlatform* h = &machine.Platform();
+    TScopedMainDraw draw;
+    TScopedSoundLibrary library;
+    TCantivaRecorder* rec = nullptr;
 };
 
 }  // namespace

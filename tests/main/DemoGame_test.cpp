@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
@@ -20,6 +23,7 @@
 #include "main/QS_Base.h"
 #include "platform/Bitmap.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/MidiFile.h"
 #include "support/CantivaRecorder.h"
 #include "support/TempFolderFixture.h"
 
@@ -70,6 +74,9 @@ TEST_F(DemoGameTest, EveryFileTheGameNamesIsThereAndLoads) {
         {db.System->BattleTestBackdrop, "Backdrop", 320, 160},
         {db.Actors->FindItem(1)->GraphicName, "CharSet", 288, 256},
         {db.Enemies->FindItem(1)->GraphicName, "Monster", 48, 40},
+        {db.Actors->FindItem(1)->FaceName, "FaceSet", 192, 192},
+        {"Chest", "CharSet", 288, 256},
+        {"Banner", "Picture", 200, 40},
     };
     for (const TPicture& p : pictures) {
         SCOPED_TRACE(p.Folder + "/" + p.Name);
@@ -83,6 +90,46 @@ TEST_F(DemoGameTest, EveryFileTheGameNamesIsThereAndLoads) {
         EXPECT_EQ(b.Height, p.Height);
     }
     EXPECT_FALSE(db.Vocabulary->TitleNewGame.empty());
+
+    // The title tune and the chest's sound are real files of their kinds.
+    const auto tune = LocateResourceFile(db.System->TitleMusic.FileName, "Music", MusicFileExts);
+    ASSERT_TRUE(tune.has_value());
+    std::ifstream in(*tune, std::ios::binary);
+    const std::string midi((std::istreambuf_iterator<char>(in)), {});
+    TMidiFileInfo info;
+    EXPECT_TRUE(ParseMidiFile(reinterpret_cast<const uint8_t*>(midi.data()), midi.size(), &info));
+    const auto chime = LocateResourceFile("Chime", "Sound", SoundFileExts);
+    ASSERT_TRUE(chime.has_value());
+    EXPECT_TRUE(IsRiffFile(*chime));
+}
+
+TEST_F(DemoGameTest, TheMeadowAndTheHouseAreJoinedByDoorsBothWays) {
+    TQorDataBase db;
+    db.Load();
+    TQorMapTree tree;
+    tree.Load();
+    // Every teleport of a map leads onto the other map, inside its bounds.
+    for (const auto& [from, to] : {std::pair{1, 2}, std::pair{2, 1}}) {
+        SCOPED_TRACE(from);
+        TQorMap map(from);
+        map.LoadFromFile(GameFilePath(MapFileName(from)));
+        TQorMap target(to);
+        target.LoadFromFile(GameFilePath(MapFileName(to)));
+        int doors = 0;
+        for (int i = 0; i < map.Events.Count(); ++i)
+            for (int p = 0; p < map.Events.Items(i)->Pages.Count(); ++p) {
+                TQorEventPageItem& page = *map.Events.Items(i)->Pages.Items(p);
+                for (int l = 0; l < page.Lines.Count(); ++l) {
+                    const TQorEventScriptLine& line = *page.Lines.Lines(l);
+                    if (line.Code != 10810) continue;
+                    ++doors;
+                    EXPECT_EQ(line.Param(0), to);
+                    EXPECT_LT(line.Param(1), target.Width);
+                    EXPECT_LT(line.Param(2), target.Height);
+                }
+            }
+        EXPECT_EQ(doors, 1);
+    }
 }
 
 TEST_F(DemoGameTest, ThePlayerStartsOnIt) {

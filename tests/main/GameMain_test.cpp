@@ -283,7 +283,9 @@ TEST_F(GameMainTest, ResetStopsTheSoundBlanksResetsAndWaitsBeforeTheTitle) {
     GameSystem->FrameCount = 99;
     GameSystem->Scene = scShop;
     MessagePool->Add("left over");
-    MessageWindow->Visible = true;
+    MessageWindow->Prepare();
+    MessageWindow->AddLine("shown");
+    ASSERT_TRUE(MessageWindow->IsShown());
     MainDraw->Board->Brightness = 100;
     MainDraw->Board->FillRect(Rect(0, 0, 320, 240), 0xFFFF);
     FRecorder->Clear();

@@ -20,6 +20,7 @@
 #include "platform/RunTime.h"
 #include "support/BoardPixels.h"
 #include "support/MainFixtures.h"
+#include "support/ScopedHero.h"
 
 namespace {
 
@@ -92,7 +93,6 @@ class SceneBaseTest : public ::testing::Test {
         MainDraw = nullptr;
         FDraw.reset();
         SetPlatform(nullptr);
-        HeroScreenPositionHook = nullptr;
     }
 
     // Frames waited since the clock was last reset: the schedule moves on
@@ -542,7 +542,9 @@ TEST_F(SceneBaseTest, ZoomCentresOnTheHeroOnTheField) {
     mainfix::TGameEnvironment env;
     TQorgSystem sys;
     GameSystem = &sys;
-    HeroScreenPositionHook = [] { return TPoint{40, 200}; };
+    // Centre x 2 * 16 + 8; foot line 12 * 16 + 16 less the 8 pixels scrolled.
+    TScopedHero hero;
+    hero.Place(2, 12, 0, 8 * 16);
     struct TCase {
         uint8_t Scene;
         int Cx, Cy;
@@ -605,11 +607,20 @@ TEST_F(SceneBaseTest, ZoomCentresOnTheHeroOnTheField) {
     GameSystem = nullptr;
 }
 
-TEST_F(SceneBaseTest, WithoutAHeroTheZoomUsesTheScreenCentre) {
-    EXPECT_EQ(HeroScreenPosition(), (TPoint{160, 120}));
-    HeroScreenPositionHook = [] { return TPoint{-5000, 99999}; };
-    EXPECT_EQ(HeroScreenPosition(), (TPoint{-5000, 99999}));
+TEST_F(SceneBaseTest, TheZoomCentreIsWhereTheMapDrawsTheHero) {
+    // No hero yet: a fresh game's, on tile (0, 0) of an unscrolled map.
+    EXPECT_EQ(HeroScreenPosition(), (TPoint{8, 16}));
+    TScopedHero hero;
+    EXPECT_EQ(HeroScreenPosition(), (TPoint{8, 16}));
+    // Halfway through a step to the right the hero is drawn 8 pixels short
+    // of its new tile.
+    hero.Place(5, 5);
+    hero.Hero().Direction = drRight;
+    hero.Hero().StepRemaining = 128;
+    EXPECT_EQ(HeroScreenPosition(), (TPoint{5 * 16 + 8 - 8, 5 * 16 + 16}));
     // A hero far off the screen still zooms within the picture.
+    hero.Place(-313, 6249);
+    EXPECT_EQ(HeroScreenPosition(), (TPoint{-5000, 100000}));
     mainfix::TGameEnvironment env;
     TQorgSystem sys;
     sys.Scene = scField;

@@ -446,6 +446,27 @@ TEST(FieldSceneTest, GameOverWaitsForTheWindowAndANestedCheckReturnsAtOnce) {
     EXPECT_EQ(GameSystem->Scene, scGameOver);
 }
 
+// The check's frames run the parallel events again, but not the one whose
+// command made the check: its interpreter is still inside its pass.
+TEST(FieldSceneTest, TheGameOverFramesDoNotReenterTheParallelScriptThatAskedForThem) {
+    TFieldWorld w([](TGameFolderWriter& g) {
+        g.Db->Switches->GetOrCreateItem(1);
+        TQorEventPageItem& page = AddEvent(g.Map(1), 1, 1, 1,
+                                           {Line(10330, {0, 0, 1}), Line(10220, {0, 7, 0, 1, 0, 1})});
+        page.Trigger = etParallel;
+        page.Condition.Flags = ecSwitchA;
+        page.Condition.SwitchA = 1;
+    });
+    GamePartyInfo->GetMember(0)->HP = 0;
+    MessageWindow->Setup(0, 160, 320, 80, false);
+    GameSystem->SetSwitch(1, 1);
+    GameMap->Events->RefreshPages();
+    w.Frame();
+    EXPECT_EQ(GameSystem->Scene, scGameOver);
+    EXPECT_FALSE(MessageWindow->IsShown());
+    EXPECT_EQ(GameSystem->GetVariable(7), 0) << "the script went no further inside the check";
+}
+
 // ---- Map changes from inside the frame -------------------------------------------
 
 // A parallel event moves the boat the hero rides to another map: the map is
@@ -471,6 +492,56 @@ TEST(FieldSceneTest, AParallelEventThatMovesTheRiddenVehicleToAnotherMapEndsItsP
     EXPECT_EQ(GameSystem->GetVariable(5), 0) << "the moved event's script stopped";
     EXPECT_EQ(GameSystem->GetVariable(6), 0) << "the old map's later events did not run";
     w.Frames(2);
+    EXPECT_TRUE(w.H->Messages.empty());
+}
+
+// ---- A small journey -------------------------------------------------------------
+
+// The hero walks up to an event and talks to it; the event sends it to map
+// 2, where a parallel event tints the screen and a step onto a touch event
+// sends it back.
+TEST(FieldSceneTest, TheHeroWalksTalksTeleportsAndComesBack) {
+    TFieldWorld w([](TGameFolderWriter& g) {
+        TQorEventPageItem& talker =
+            AddEvent(g.Map(1), 1, 5, 8, {Line(10110, {}, "Hello there"), Line(10810, {2, 3, 3})});
+        talker.Layer = elSame;
+        talker.GraphicName = "People";
+        talker.GraphicIndex = 2;
+        TQorEventPageItem& tint =
+            AddEvent(g.Map(2), 1, 10, 10, {Line(11030, {50, 60, 70, 100, 0, 0})});
+        tint.Trigger = etParallel;
+        TQorEventPageItem& door = AddEvent(g.Map(2), 2, 3, 5, {Line(10810, {1, 5, 4})});
+        door.Trigger = etHeroTouch;
+    });
+    auto hold = [&](TScanCode key, int frames) {
+        w.H->PressKey(key);
+        w.Frames(frames);
+        w.H->ReleaseKey(key);
+        w.Frames(20);
+    };
+    hold(scDown, 40);
+    EXPECT_EQ(GameParty->X, 5);
+    EXPECT_EQ(GameParty->Y, 7) << "the event stops the hero";
+    EXPECT_EQ(GameParty->Facing, drDown);
+
+    hold(scReturn, 2);
+    EXPECT_TRUE(MessageWindow->IsShown()) << "the event talks";
+    w.Frames(60);
+    EXPECT_EQ(GameParty->MapId, 1) << "no teleport while the message is up";
+    hold(scReturn, 2);
+    w.Frames(60);
+    EXPECT_FALSE(MessageWindow->IsShown());
+    EXPECT_EQ(GameParty->MapId, 2);
+    EXPECT_EQ(GameParty->X, 3);
+    EXPECT_EQ(GameParty->Y, 3);
+    EXPECT_EQ(GameScreen->ToneRed, 50) << "the parallel event of map 2 ran";
+
+    w.H->PressKey(scDown);
+    for (int i = 0; i < 60 && GameParty->MapId == 2; ++i) w.Frame();
+    w.H->ReleaseKey(scDown);
+    EXPECT_EQ(GameParty->MapId, 1) << "the touch event sent the hero back";
+    EXPECT_EQ(GameParty->X, 5);
+    EXPECT_EQ(GameParty->Y, 4);
     EXPECT_TRUE(w.H->Messages.empty());
 }
 

@@ -11,19 +11,7 @@ namespace {
 
 using scenerun::SceneRunTest;
 
-class GameOverSceneTest : public SceneRunTest {
-  protected:
-    // `action` a few frames after the title has faded in, once its own
-    // fade is surely over.
-    void OnTitle(std::function<void()> action) {
-        When(
-            [] {
-                return GameSystem->Scene == scTitle && TitleScene->CommandWindow->IsOpen() &&
-                       ScreenBoard().Brightness == 100;
-            },
-            [this, action] { Later(3, action); });
-    }
-};
+class GameOverSceneTest : public SceneRunTest {};
 
 TEST_F(GameOverSceneTest, PictureFadesInIgnoringKeysThenAKeyRestartsAtTheTitle) {
     WriteGame();

@@ -22,11 +22,14 @@
 #include "gamewriter/GameWriter.h"
 #include "main/GameMain.h"
 #include "main/QGD_System.h"
+#include "main/QS_Base.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/LocalClock.h"
+#include "scenes/QS_Title.h"
 #include "support/CantivaRecorder.h"
 #include "support/MainFixtures.h"
 #include "support/TempFolderFixture.h"
+#include "windows/GameWindows.h"
 
 namespace scenerun {
 
@@ -113,6 +116,16 @@ class SceneRunTest : public ::testing::Test {
             else
                 When(ready, action);
         });
+    }
+    // `action` a few frames after the title has faded in, once its own fade
+    // is surely over.
+    void OnTitle(std::function<void()> action) {
+        When(
+            [] {
+                return GameSystem->Scene == scTitle && TitleScene->CommandWindow->IsOpen() &&
+                       ScreenBoard().Brightness == 100;
+            },
+            [this, action] { Later(3, action); });
     }
     // The key down now and up `frames` frames later.
     void Tap(TScanCode key, int32_t frames = 2) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -19,7 +18,7 @@ namespace {
 
 using scriptfix::Fill;
 using scriptfix::ScriptWorld;
-using scriptfix::TLineSpec;
+using scriptfix::TScriptRow;
 
 // Command codes the scripts below use.
 constexpr int32_t kEnd = 0;
@@ -44,13 +43,13 @@ constexpr int32_t kAttack = 10500;
 constexpr int32_t kBattleIf = 13310;
 
 // V[n] op= x (ControlVariables on one variable with a constant).
-TLineSpec Var(int32_t n, int32_t op, int32_t x, int32_t indent = 0) {
+TScriptRow Var(int32_t n, int32_t op, int32_t x, int32_t indent = 0) {
     return {kVariables, indent, {0, n, 0, op, 0, x}, {}};
 }
-TLineSpec SetVar(int32_t n, int32_t x, int32_t indent = 0) {
+TScriptRow SetVar(int32_t n, int32_t x, int32_t indent = 0) {
     return Var(n, 0, x, indent);
 }
-TLineSpec AddVar(int32_t n, int32_t x, int32_t indent = 0) {
+TScriptRow AddVar(int32_t n, int32_t x, int32_t indent = 0) {
     return Var(n, 1, x, indent);
 }
 
@@ -311,7 +310,7 @@ TEST_F(ScripterTest, BranchByDecisionAndMissingLookups) {
 TEST_F(ScripterTest, LoopsAndBreaks) {
     const struct {
         const char* Name;
-        std::vector<TLineSpec> Lines;
+        std::vector<TScriptRow> Lines;
         std::vector<int32_t> Expected;  // V[1], V[2], V[3]
     } cases[] = {
         {"break leaves the loop",
@@ -378,7 +377,7 @@ TEST_F(ScripterTest, LoopsAndBreaks) {
         FieldScripter->Clear();
         GameSystem->Clear();
         TQorEventScriptList script;
-        for (const TLineSpec& l : c.Lines) AddLine(script, l.Code, l.Indent, l.Text, l.Params);
+        for (const TScriptRow& l : c.Lines) AddLine(script, l.Code, l.Indent, l.Text, l.Params);
         AddLine(script, kEnd, 0);
         FieldScripter->PushScript(script);
         FieldScripter->Update();
@@ -902,20 +901,19 @@ TEST_F(ScripterMessageTest, QueuedLinesArePagedIntoTheWindow) {
 }
 
 TEST_F(ScripterMessageTest, ChoicesJoinTheMessageWhenTheyFit) {
-    const auto script = [](std::initializer_list<TLineSpec> message) {
-        std::vector<TLineSpec> lines(message);
-        for (const TLineSpec& l : std::initializer_list<TLineSpec>{
-                 {10140, 0, {5}, {}},
-                 {20140, 0, {0}, "yes"},
-                 SetVar(1, 1, 1),
-                 {20140, 0, {4}, {}},
-                 SetVar(1, 2, 1),
-                 {20141, 0, {}, {}}})
+    const auto script = [](std::initializer_list<TScriptRow> message) {
+        std::vector<TScriptRow> lines(message);
+        for (const TScriptRow& l : std::initializer_list<TScriptRow>{{10140, 0, {5}, {}},
+                                                                     {20140, 0, {0}, "yes"},
+                                                                     SetVar(1, 1, 1),
+                                                                     {20140, 0, {4}, {}},
+                                                                     SetVar(1, 2, 1),
+                                                                     {20141, 0, {}, {}}})
             lines.push_back(l);
         return lines;
     };
     const struct {
-        std::vector<TLineSpec> Lines;
+        std::vector<TScriptRow> Lines;
         size_t LinesShown;
         bool Joined;
     } cases[] = {
@@ -927,7 +925,7 @@ TEST_F(ScripterMessageTest, ChoicesJoinTheMessageWhenTheyFit) {
         FieldScripter->Clear();
         Window.Hide();
         TQorEventScriptList s;
-        for (const TLineSpec& l : c.Lines) AddLine(s, l.Code, l.Indent, l.Text, l.Params);
+        for (const TScriptRow& l : c.Lines) AddLine(s, l.Code, l.Indent, l.Text, l.Params);
         AddLine(s, kEnd, 0);
         TQorgScriptData& frame = FieldScripter->PushScript(s);
         FieldScripter->Update();
@@ -969,31 +967,34 @@ TEST_F(ScripterMessageTest, InnGatePaysOnlyForALiveStay) {
     EXPECT_TRUE(FieldScripter->Step());
     EXPECT_EQ(GamePartyInfo->Gold, 100);
     EXPECT_FALSE(Window.InnCheck);
-    // The offering frame ended meanwhile (F10, F12): no stay, nothing paid.
+    // The offering frame ended meanwhile (F10): no stay, nothing paid.
     TQorgScriptData& top = RunField({SetVar(3, 1)});
     offer(top, 0);
     FieldScripter->EndFrame();
     EXPECT_TRUE(FieldScripter->Step());
     EXPECT_EQ(GamePartyInfo->Gold, 100);
     EXPECT_FALSE(Window.InnCheck);
-    // A stay with the window gone pays.
+    // A game reset (F12) clears the interpreter; hiding the window keeps the
+    // offer, which then finds no frame to pay for.
     offer(bottom, 0);
-    Window.Prepare();
-    Window.InnCheck = true;
-    Window.ResultTarget = bottom.ResultTargetOf(0);
-    EXPECT_FALSE(FieldScripter->Step());  // the offer is still shown
+    FieldScripter->Clear();
     Window.Hide();
-    Window.InnCheck = true;
-    Window.InnPrice = 30;
-    Window.ResultTarget = bottom.ResultTargetOf(0);
-    FieldScripter->Step();
+    TQorgScriptData& fresh = RunField({SetVar(4, 1)});
+    EXPECT_TRUE(FieldScripter->Step());
+    EXPECT_EQ(GamePartyInfo->Gold, 100);
+    EXPECT_EQ(V(4), 1);
+    // A stay pays once the window is gone, and not before.
+    Window.Prepare();
+    offer(fresh, 0);
+    EXPECT_FALSE(FieldScripter->Step());
+    Window.Hide();
+    EXPECT_TRUE(FieldScripter->Step());
     EXPECT_EQ(GamePartyInfo->Gold, 70);
 }
 
 TEST_F(ScripterMessageTest, NumberInputAndFace) {
-    std::filesystem::create_directories(Env.Game / "FaceSet");
-    WriteFile(Env.Game / "FaceSet" / "face.png",
-              mainfix::PngBytes(mainfix::Picture(192, 192, [](int32_t, int32_t) { return 1; })));
+    Env.Game.Write("FaceSet/face.png", mainfix::PngBytes(mainfix::Picture(
+                                           192, 192, [](int32_t, int32_t) { return 1; })));
     RunField({{10130, 0, {3, 1, 1}, "face"}, {10110, 0, {}, "how many?"}, {10150, 0, {4, 12}, {}}});
     FieldScripter->Update();
     EXPECT_EQ(GameSystem->FaceName, "face");

@@ -23,6 +23,7 @@
 #include "data/QD_Player.h"
 #include "engine/MultiInput.h"
 #include "gamewriter/GameWriter.h"
+#include "main/GameMain.h"
 #include "main/QGD_System.h"
 #include "platform/HeadlessBackend.h"
 #include "script/QGD_Scripter.h"
@@ -41,15 +42,15 @@
 namespace scriptfix {
 
 // One script line for the tables: code, indent, parameters, text.
-struct TLineSpec {
+struct TScriptRow {
     int32_t Code;
     int32_t Indent;
     std::vector<int32_t> Params;
     AnsiString Text;
 };
 
-inline void Fill(TQorEventScriptList& script, std::initializer_list<TLineSpec> lines) {
-    for (const TLineSpec& l : lines) AddLine(script, l.Code, l.Indent, l.Text, l.Params);
+inline void Fill(TQorEventScriptList& script, std::initializer_list<TScriptRow> lines) {
+    for (const TScriptRow& l : lines) AddLine(script, l.Code, l.Indent, l.Text, l.Params);
     if (script.Count() == 0 || script.Lines(script.Count() - 1)->Code != 0) AddLine(script, 0, 0);
 }
 
@@ -143,7 +144,7 @@ class ScriptWorld : public ::testing::Test {
 
     // Event `id` of map `mapId` at (x, y) whose one page runs `lines`.
     TQorEventPageItem& AddEvent(int32_t mapId, int32_t id, int32_t x, int32_t y,
-                                std::initializer_list<TLineSpec> lines) {
+                                std::initializer_list<TScriptRow> lines) {
         TQorEventItem* e = Map(mapId).Events.GetOrCreateItem(id);
         e->X = x;
         e->Y = y;
@@ -165,7 +166,7 @@ class ScriptWorld : public ::testing::Test {
 
     // Common event `id` of the database running `lines`, with `trigger`.
     TQorCommonEventItem& AddCommonEvent(int32_t id, uint8_t trigger,
-                                        std::initializer_list<TLineSpec> lines) {
+                                        std::initializer_list<TScriptRow> lines) {
         TQorCommonEventItem* c = DbCommonEvents->GetOrCreateItem(id);
         c->Trigger = trigger;
         TQorEventScriptList script;
@@ -176,7 +177,7 @@ class ScriptWorld : public ::testing::Test {
     }
 
     // The field interpreter runs `lines` from its top.
-    TQorgScriptData& RunField(std::initializer_list<TLineSpec> lines) {
+    TQorgScriptData& RunField(std::initializer_list<TScriptRow> lines) {
         TQorEventScriptList script;
         Fill(script, lines);
         return FieldScripter->PushScript(script);

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,11 +94,6 @@ class TFieldWorld {
         ProgramArguments = {"/usr/games/tessark", testPlay ? "TestPlay" : "Play", "x", "Window"};
         Form.FormCreate();
         Form.FormShow();
-        // The game state owns the field interpreter once it creates one.
-        if (FieldScripter == nullptr) {
-            FOwnScripter = std::make_unique<TQorgScripter>();
-            FieldScripter = FOwnScripter.get();
-        }
         // Same game, same input, same seed: the same frames.
         RandSeed = kSeed;
         Form.ResetGame();
@@ -109,7 +103,6 @@ class TFieldWorld {
     }
     ~TFieldWorld() {
         Form.FormDestroy();
-        if (FOwnScripter) FieldScripter = nullptr;
         SetCantivaLibrary(nullptr);
         CloseRuntimeRegistry();
         GameFolder.clear();
@@ -151,8 +144,6 @@ class TFieldWorld {
     TFormQorGameMain Form;
 
   private:
-    std::unique_ptr<TQorgScripter> FOwnScripter;
-
     void WriteGame(const TEdit& edit) {
         TGameFolderWriter writer;
         TQorDataBase& db = *writer.Db;

@@ -56,10 +56,9 @@ class GameMessageTest : public WindowTest {
         Block = std::make_shared<std::vector<uint8_t>>(4, 0xEE);
     }
 
-    // Frames until the window takes input or the text is typed (at most 200).
+    // Frames until the window takes its first decision (at most 200).
     void TypeOut(TTypingWindow& w) {
-        for (int i = 0; i < 200 && !w.InputEnabled && w.Line < w.GetLineCount(); ++i) w.Tick();
-        for (int i = 0; i < 3 && !w.InputEnabled; ++i) w.Tick();
+        for (int i = 0; i < 200 && !(w.InputEnabled && w.WaitFrames == 0); ++i) w.Tick();
     }
     // A message of choices with its result byte 1 of Block.
     void Choices(TTypingWindow& w, std::vector<AnsiString> choices, int32_t cancel = 0) {
@@ -146,8 +145,9 @@ TEST_F(GameMessageTest, OnlyCodesCostAFrameEachButColourAndSpeed) {
         w.Tick();
         ++frames;
     }
-    // Four codes, then the line's end.
-    EXPECT_EQ(frames, 5);
+    // "\>" lets the "\<" after it follow at once: three frames of codes,
+    // then the line's end.
+    EXPECT_EQ(frames, 4);
     EXPECT_EQ(w.Colour, 1);
     EXPECT_TRUE(w.AutoClose);
 }

@@ -33,11 +33,11 @@
 #include "main/QGD_System.h"
 #include "platform/LocalClock.h"
 #include "platform/RunTime.h"
+#include "script/QGD_Scripter.h"
 #include "support/ChunkBytes.h"
 #include "support/MainFixtures.h"
 #include "support/SeedFolder.h"
 #include "windows/GameMessage.h"
-#include "world/EventScripter.h"
 #include "world/QGD_CmnEvent.h"
 #include "world/QGD_Event.h"
 #include "world/QGD_Map.h"
@@ -86,9 +86,9 @@ TByteVec ListBytes(TCatalog& list) {
 
 // The globals of the save file's chunk order and the two not saved.
 std::vector<const void*> Singletons() {
-    return {SaveHeader,    GameSystem, GameScreen,   GamePictures,     GameParty,
-            GameBoat,      GameShip,   GameAirship,  GameActors,       GamePartyInfo,
-            GameTeleports, GameMap,    GamePanorama, GameCommonEvents, GameTroop};
+    return {SaveHeader,   GameSystem,    GameScreen,       GamePictures,  GameParty,     GameBoat,
+            GameShip,     GameAirship,   GameActors,       GamePartyInfo, GameTeleports, GameMap,
+            GamePanorama, FieldScripter, GameCommonEvents, GameTroop,     BattleScripter};
 }
 
 // The save-file fuzz target's game in a folder of its own, and the game
@@ -142,6 +142,12 @@ class SaveGame {
         sun.Show("Sun", 100, 80, false, 100, 0, true, 100, 100, 100, 100, 0, 0);
         sun.Move(200, 90, 150, 20, 100, 100, 100, 100, 0, 0, 40);
         sun.Update();
+        // The field interpreter in the middle of a script.
+        TQorEventScriptList script;
+        script.Add(12410, 0, "first");
+        script.Add(12410, 0, "second");
+        script.Add(0, 0);
+        FieldScripter->Start(1, script);
     }
 
     // What the live game would save now.
@@ -298,13 +304,12 @@ TEST(SaveFile, FramingAndHeaderByteForByte) {
     EXPECT_EQ(SaveHeader->GetFaceIndex(-1), 0);
 
     // Every other chunk is the object's own record, as it writes it.
-    TQorgIdleScripter idle;
     const TByteVec expected[] = {
-        RecordBytes(*GameSystem),  RecordBytes(*GameScreen),     ListBytes(*GamePictures),
-        RecordBytes(*GameParty),   RecordBytes(*GameBoat),       RecordBytes(*GameShip),
-        RecordBytes(*GameAirship), ListBytes(*GameActors),       RecordBytes(*GamePartyInfo),
-        ListBytes(*GameTeleports), RecordBytes(*GameMap),        RecordBytes(*GamePanorama),
-        RecordBytes(idle),         ListBytes(*GameCommonEvents),
+        RecordBytes(*GameSystem),    RecordBytes(*GameScreen),     ListBytes(*GamePictures),
+        RecordBytes(*GameParty),     RecordBytes(*GameBoat),       RecordBytes(*GameShip),
+        RecordBytes(*GameAirship),   ListBytes(*GameActors),       RecordBytes(*GamePartyInfo),
+        ListBytes(*GameTeleports),   RecordBytes(*GameMap),        RecordBytes(*GamePanorama),
+        RecordBytes(*FieldScripter), ListBytes(*GameCommonEvents),
     };
     for (size_t i = 0; i < std::size(expected); ++i)
         EXPECT_EQ(chunks[i + 1].Bytes, expected[i]) << "chunk " << chunks[i + 1].Id;
@@ -332,6 +337,8 @@ TEST(SaveFile, LoadAndSaveAgainGivesTheSameFile) {
     EXPECT_EQ(CurrentMap->Id, 1) << "reading the hero loaded the saved map";
     EXPECT_EQ(GameMap->Events->Count(), 1);
     EXPECT_EQ(GameTeleports->Count(), 2);
+    EXPECT_TRUE(FieldScripter->IsRunning()) << "the map file is the one saved with";
+    EXPECT_NEAR(GamePictures->GetPicture(3)->CurrentX, 102.5, 1e-9);
     game.State->SaveSlot(1);
     EXPECT_EQ(FileBytes(path), first);
 

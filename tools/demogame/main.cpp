@@ -1,7 +1,14 @@
 // make-demo-game DIR: writes a small game into DIR (created when missing):
-// the database, the map tree and one map written by the game writer, an
+// the database, the map tree and two maps written by the game writer, an
 // ini file with the game's title that marks the folder as holding every
-// file it uses, and pictures drawn in code.
+// file it uses, pictures drawn in code, a short title tune written as MIDI
+// and a sound effect synthesised in code.
+//
+// The game: the title with its music; a meadow with a villager who talks
+// (a face and a choice; one answer puts up a picture), a chest that gives an
+// item and gold once (switch 1 remembers it, with a sound), and a door to a
+// house, whose parallel event dims the screen to lamplight; the way out
+// leads back and the daylight returns.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +16,8 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -70,7 +79,9 @@ const uint8_t* Glyph(char c) {
         {'K', {17, 18, 20, 24, 20, 18, 17}}, {'M', {17, 27, 21, 21, 17, 17, 17}},
         {'O', {14, 17, 17, 17, 17, 17, 14}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
         {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},
-        {'V', {17, 17, 17, 17, 17, 10, 4}},
+        {'V', {17, 17, 17, 17, 17, 10, 4}},  {'W', {17, 17, 17, 21, 21, 27, 17}},
+        {'H', {17, 17, 17, 31, 17, 17, 17}}, {'L', {16, 16, 16, 16, 16, 16, 31}},
+        {'N', {17, 25, 21, 19, 17, 17, 17}}, {'U', {17, 17, 17, 17, 17, 17, 14}},
     };
     for (const auto& g : kGlyphs)
         if (g.C == c) return g.Rows;
@@ -172,7 +183,156 @@ TBitmap EnemyPicture() {
     return c.Bitmap();
 }
 
-// ---- The map ----------------------------------------------------------------
+// Sixteen faces of 48 x 48 in a 192 x 192 sheet: skin, hair of a colour of
+// their own, eyes and a mouth.
+TBitmap FacePicture() {
+    TCanvas c(192, 192);
+    c.Ramp(1, 2, 250, 214, 180, 200, 150, 120);  // skin, shade
+    c.Ramp(3, 1, 30, 24, 30, 30, 24, 30);        // eyes
+    c.Ramp(4, 1, 170, 60, 60, 170, 60, 60);      // mouth
+    c.Ramp(5, 1, 60, 90, 140, 60, 90, 140);      // background
+    c.Ramp(16, 16, 40, 30, 20, 240, 200, 90);    // hair, dark to fair
+    for (int32_t cell = 0; cell < 16; ++cell) {
+        const int32_t x = cell % 4 * 48, y = cell / 4 * 48;
+        const uint8_t hair = static_cast<uint8_t>(16 + cell);
+        c.Fill(x, y, x + 48, y + 48, 5);
+        c.Disc(x + 24, y + 22, 18, hair);
+        c.Disc(x + 24, y + 29, 14, 2);
+        c.Disc(x + 24, y + 28, 13, 1);
+        c.Fill(x + 10, y + 8, x + 38, y + 18, hair);
+        c.Fill(x + 17, y + 25, x + 20, y + 29, 3);
+        c.Fill(x + 28, y + 25, x + 31, y + 29, 3);
+        c.Fill(x + 20, y + 35, x + 28, y + 37, 4);
+    }
+    return c.Bitmap();
+}
+
+// A chest in every cell: figure 0 closed, figure 1 open (on the
+// character-sheet grid of 24 x 32 cells, three steps in four directions).
+TBitmap ChestPicture() {
+    TCanvas c(288, 256);
+    c.Ramp(1, 3, 150, 90, 40, 70, 40, 20);     // wood, light to dark
+    c.Ramp(4, 2, 250, 210, 80, 180, 130, 40);  // brass
+    c.Ramp(6, 1, 20, 12, 8, 20, 12, 8);        // inside
+    for (int32_t figure = 0; figure < 2; ++figure)
+        for (int32_t cell = 0; cell < 12; ++cell) {
+            const int32_t x = figure * 72 + cell % 3 * 24, y = cell / 3 * 32;
+            if (figure == 0) {
+                c.Fill(x + 3, y + 14, x + 21, y + 19, 1);  // lid
+                c.Fill(x + 3, y + 19, x + 21, y + 30, 2);
+            } else {
+                c.Fill(x + 3, y + 10, x + 21, y + 14, 3);  // lid, thrown back
+                c.Fill(x + 3, y + 16, x + 21, y + 19, 6);
+                c.Fill(x + 3, y + 19, x + 21, y + 30, 2);
+            }
+            c.Fill(x + 3, y + 29, x + 21, y + 30, 3);
+            c.Fill(x + 11, y + 18, x + 13, y + 22, 4);
+            c.Fill(x + 3, y + 19, x + 21, y + 20, 5);
+        }
+    return c.Bitmap();
+}
+
+// The picture the villager puts up: a banner with the place's name.
+TBitmap BannerPicture() {
+    TCanvas c(200, 40);
+    c.Ramp(1, 2, 120, 40, 40, 60, 16, 20);
+    c.Ramp(3, 2, 255, 240, 200, 40, 10, 10);
+    c.Fill(0, 0, 200, 40, 2);
+    c.Fill(3, 3, 197, 37, 1);
+    const std::string name = "MEADOW";
+    Text(c, (200 - TextWidth(name, 3)) / 2, 10, name, 3, 3, 4);
+    return c.Bitmap();
+}
+
+// ---- Sound of our own ---------------------------------------------------------
+
+void PutLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+void PutBe(std::string& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// A short bright chime: two sines a fifth apart, fading out, 16-bit mono.
+std::string ChimeWave() {
+    constexpr int32_t kRate = 22050;
+    constexpr int32_t kFrames = kRate / 4;
+    std::string samples;
+    for (int32_t i = 0; i < kFrames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double fade = std::exp(-t * 14);
+        const double v =
+            0.35 * fade * (std::sin(2 * M_PI * 880 * t) + std::sin(2 * M_PI * 1320 * t));
+        PutLe(samples, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v * 32767))), 2);
+    }
+    std::string wave = "RIFF";
+    PutLe(wave, static_cast<uint32_t>(36 + samples.size()), 4);
+    wave += "WAVEfmt ";
+    PutLe(wave, 16, 4);
+    PutLe(wave, 1, 2);  // PCM
+    PutLe(wave, 1, 2);  // mono
+    PutLe(wave, kRate, 4);
+    PutLe(wave, kRate * 2, 4);
+    PutLe(wave, 2, 2);
+    PutLe(wave, 16, 2);
+    wave += "data";
+    PutLe(wave, static_cast<uint32_t>(samples.size()), 4);
+    return wave + samples;
+}
+
+// The title tune: eight bars of a calm melody over held chords, one track.
+std::string TitleTune() {
+    std::string track;
+    const auto delta = [&](uint32_t ticks) {
+        // A variable-length quantity, most significant group first.
+        uint8_t groups[5];
+        int n = 0;
+        do {
+            groups[n++] = static_cast<uint8_t>(ticks & 0x7f);
+            ticks >>= 7;
+        } while (ticks != 0);
+        while (n-- > 0) track += static_cast<char>(groups[n] | (n > 0 ? 0x80 : 0));
+    };
+    const auto event = [&](uint32_t ticks, std::initializer_list<int> bytes) {
+        delta(ticks);
+        for (int b : bytes) track += static_cast<char>(b);
+    };
+    event(0, {0xff, 0x51, 0x03, 0x09, 0x27, 0xc0});  // 90 beats a minute
+    event(0, {0xc0, 46});                            // harp
+    event(0, {0xc1, 48});                            // strings
+    const int melody[] = {64, 67, 72, 71, 69, 67, 64, 62, 60, 62, 64, 67, 65, 64, 62, 60};
+    const int chords[] = {48, 53, 55, 48, 45, 53, 55, 48};
+    constexpr uint32_t kBeat = 96;
+    for (int bar = 0; bar < 8; ++bar) {
+        event(0, {0x91, chords[bar], 60});
+        event(0, {0x91, chords[bar] + 7, 50});
+        for (int half = 0; half < 2; ++half) {
+            const int note = melody[bar * 2 + half];
+            event(0, {0x90, note, 90});
+            event(kBeat * 2, {0x80, note, 0});
+        }
+        event(0, {0x81, chords[bar], 0});
+        event(0, {0x81, chords[bar] + 7, 0});
+    }
+    event(0, {0xff, 0x2f, 0x00});
+    std::string midi = "MThd";
+    PutBe(midi, 6, 4);
+    PutBe(midi, 0, 2);  // one track
+    PutBe(midi, 1, 2);
+    PutBe(midi, kBeat, 2);
+    midi += "MTrk";
+    PutBe(midi, static_cast<uint32_t>(track.size()), 4);
+    return midi + track;
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+// ---- The maps ---------------------------------------------------------------
 
 bool OnPath(int32_t x, int32_t y) {
     return (y == 7 && x >= 3) || (x == 9 && y >= 3 && y <= 12);
@@ -201,6 +361,128 @@ uint16_t UpperTile(int32_t x, int32_t y) {
     return 10000;
 }
 
+// Script lines of the demo's events; block ends are lines of code 10, which
+// does nothing.
+enum TDemoCode : int32_t {
+    kBlockEnd = 10,
+    kShowMessage = 10110,
+    kMessageLine = 20110,
+    kSetFace = 10130,
+    kShowChoices = 10140,
+    kChoiceCase = 20140,
+    kSwitches = 10210,
+    kGold = 10310,
+    kItems = 10320,
+    kTeleport = 10810,
+    kTint = 11030,
+    kShowPicture = 11110,
+    kErasePicture = 11130,
+    kPlaySound = 11550,
+    kEraseEvent = 12320,
+};
+
+constexpr int32_t kChestSwitch = 1;
+constexpr int32_t kMeadow = 1;
+constexpr int32_t kHouse = 2;
+
+TQorEventItem& AddEvent(TQorMap& map, int32_t x, int32_t y) {
+    TQorEventItem* e = map.Events.AddItem();
+    e->X = x;
+    e->Y = y;
+    return *e;
+}
+
+void AddVillager(TQorMap& map) {
+    TQorEventPageItem* page = AddFigure(map, 6, 6, 2, 2, 1);
+    page->Trigger = 0;  // the action key
+    page->Layer = 1;
+    TQorEventScriptList s;
+    AddLine(s, kSetFace, 0, "Faces", {5, 0, 0});
+    AddLine(s, kShowMessage, 0, "Welcome, traveller!");
+    AddLine(s, kMessageLine, 0, "The chest by the pond is yours.");
+    AddLine(s, kShowMessage, 0, "Shall I show you where you are?");
+    AddLine(s, kShowChoices, 0, "", {2});
+    AddLine(s, kChoiceCase, 0, "Yes, please", {0});
+    AddLine(s, kShowPicture, 1, "Banner", {1, 0, 160, 40, 0, 100, 0, 1, 100, 100, 100, 100, 0, 0});
+    AddLine(s, kShowMessage, 1, "This is the meadow. Enjoy it!");
+    AddLine(s, kChoiceCase, 0, "No, thanks", {1});
+    AddLine(s, kErasePicture, 1, "", {1});
+    AddLine(s, kShowMessage, 1, "Safe travels, then.");
+    AddLine(s, kBlockEnd, 0);
+    SetScript(*page, s);
+}
+
+void AddChest(TQorMap& map, int32_t x, int32_t y) {
+    TQorEventItem& chest = AddEvent(map, x, y);
+    TQorEventPageItem* closed = chest.Pages.GetOrCreateItem(1);
+    closed->GraphicName = "Chest";
+    closed->GraphicIndex = 0;
+    closed->Layer = 1;
+    closed->Trigger = 0;
+    closed->AnimationType = 4;  // a fixed picture
+    TQorEventScriptList give;
+    AddLine(give, kPlaySound, 0, "Chime", {100, 100, 50});
+    AddLine(give, kItems, 0, "", {0, 0, 1, 0, 1});
+    AddLine(give, kGold, 0, "", {0, 0, 100});
+    AddLine(give, kSwitches, 0, "", {0, kChestSwitch, kChestSwitch, 0});
+    AddLine(give, kShowMessage, 0, "You found a Potion and 100 G!");
+    SetScript(*closed, give);
+
+    TQorEventPageItem* open = chest.Pages.GetOrCreateItem(2);
+    open->GraphicName = "Chest";
+    open->GraphicIndex = 1;
+    open->Layer = 1;
+    open->Trigger = 0;
+    open->AnimationType = 4;
+    open->Condition.Flags = 0x01;
+    open->Condition.SwitchA = kChestSwitch;
+    TQorEventScriptList empty;
+    AddLine(empty, kShowMessage, 0, "The chest is empty.");
+    SetScript(*open, empty);
+}
+
+// A door: stepping on it takes the party to (x, y) of `mapId`.
+void AddDoor(TQorMap& map, int32_t x, int32_t y, int32_t mapId, int32_t toX, int32_t toY) {
+    TQorEventPageItem* page = AddEvent(map, x, y).Pages.GetOrCreateItem(1);
+    page->Trigger = 1;  // the hero's touch
+    page->Layer = 0;
+    TQorEventScriptList s;
+    AddLine(s, kTeleport, 0, "", {mapId, toX, toY});
+    SetScript(*page, s);
+}
+
+// A parallel event that brings the screen's tone to (r, g, b) over a
+// second, then erases itself; it runs again each time the map is entered.
+void AddTone(TQorMap& map, int32_t red, int32_t green, int32_t blue) {
+    TQorEventPageItem* page = AddEvent(map, 0, 0).Pages.GetOrCreateItem(1);
+    page->Trigger = 4;
+    TQorEventScriptList s;
+    AddLine(s, kTint, 0, "", {red, green, blue, 100, 10, 1});
+    AddLine(s, kEraseEvent, 0);
+    SetScript(*page, s);
+}
+
+// Floor tiles inside rock walls, the way out at the bottom.
+void MakeHouse(TQorMap& house) {
+    house.Clear();
+    house.ChipSetId = 1;
+    for (int32_t y = 0; y < kMapHeight; ++y)
+        for (int32_t x = 0; x < kMapWidth; ++x) {
+            const bool wall = x < 5 || x > 14 || y < 3 || y > 12;
+            const bool doorway = x == 9 && y == 12;
+            house.LowerLayer.Tiles[y * kMapWidth + x] = static_cast<uint16_t>(5000 + (x + y) % 2);
+            house.UpperLayer.Tiles[y * kMapWidth + x] = wall && !doorway ? 10002 : 10000;
+        }
+    AddDoor(house, 9, 12, kMeadow, 9, 4);
+    AddTone(house, 110, 85, 60);
+    TQorEventPageItem* host = AddFigure(house, 11, 6, 5, 2, 1);
+    host->Trigger = 0;
+    host->Layer = 1;
+    TQorEventScriptList s;
+    AddLine(s, kShowMessage, 0, "Make yourself at home.");
+    SetScript(*host, s);
+}
+
 void MakeDemoGame(const fs::path& folder) {
     TGameFolderWriter game;
     TQorDataBase& db = *game.Db;
@@ -215,7 +497,11 @@ void MakeDemoGame(const fs::path& folder) {
         a->Name = names[id - 1];
         a->GraphicName = "People";
         a->GraphicIndex = id - 1;
+        a->FaceName = "Faces";
+        a->FaceIndex = id - 1;
     }
+    TQorItemItem* potion = db.Items->GetOrCreateItem(1);
+    potion->Name = "Potion";
 
     TQorMonsterItem* slime = db.Enemies->GetOrCreateItem(1);
     slime->Name = "Slime";
@@ -234,6 +520,8 @@ void MakeDemoGame(const fs::path& folder) {
     sys.GameOverGraphic = "GameOver";
     sys.BattleTestBackdrop = "Meadow";
     sys.SetParty({1, 2});
+    sys.TitleMusic.FileName = "Title";
+    sys.DecisionSound.FileName = "Chime";
     sys.TestParty.Clear();
     for (int32_t id = 1; id <= 2; ++id) {
         TQorTestPlayerItem* tester = sys.TestParty.AddItem();
@@ -259,6 +547,11 @@ void MakeDemoGame(const fs::path& folder) {
     words.EnemyAppears = " appears!";
     words.Victory = "Victory!";
     words.Defeat = "The party has fallen.";
+    words.FileLabel = "File";
+    words.LevelLabel = "Lv";
+    words.HPLabel = "HP";
+    words.SavePrompt = "Save to which file?";
+    words.LoadPrompt = "Load which file?";
 
     TQorMap& map = game.AddMap(1);
     map.Clear();
@@ -271,9 +564,15 @@ void MakeDemoGame(const fs::path& folder) {
     struct TFigure {
         int32_t X, Y, Index, Direction;
     };
-    const TFigure figures[] = {{6, 6, 2, 2}, {12, 8, 3, 1}, {15, 5, 4, 2}};
+    const TFigure figures[] = {{15, 5, 4, 2}};
     for (const TFigure& f : figures) AddFigure(map, f.X, f.Y, f.Index, f.Direction, 1);
+    AddVillager(map);
+    AddChest(map, 12, 8);
+    AddDoor(map, 9, 3, kHouse, 9, 11);
+    AddTone(map, 100, 100, 100);
     game.Tree.ItemById(1)->Name = "Meadow";
+    MakeHouse(game.AddMap(kHouse));
+    game.Tree.ItemById(kHouse)->Name = "House";
     game.Tree.StartPosition.PartyMapId = 1;
     game.Tree.StartPosition.PartyX = 9;
     game.Tree.StartPosition.PartyY = 7;
@@ -287,6 +586,11 @@ void MakeDemoGame(const fs::path& folder) {
     WritePicture(folder, "GameOver", "GameOver", GameOverPicture());
     WritePicture(folder, "Backdrop", "Meadow", BackdropPicture());
     WritePicture(folder, "Monster", "Slime", EnemyPicture());
+    WritePicture(folder, "FaceSet", "Faces", FacePicture());
+    WritePicture(folder, "CharSet", "Chest", ChestPicture());
+    WritePicture(folder, "Picture", "Banner", BannerPicture());
+    WriteBytes(folder / "Sound" / "Chime.wav", ChimeWave());
+    WriteBytes(folder / "Music" / "Title.mid", TitleTune());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct TButtonName {
 };
 // A key of the player's default bindings for each button.
 constexpr TButtonName kButtons[] = {
-    {"up", scUp},           {"down", scDown},     {"left", scLeft},        {"right", scRight},
+    {"up", scUp},           {"down", scDown},     {"left", scLeft},       {"right", scRight},
     {"decision", scReturn}, {"cancel", scEscape}, {"shift", scLeftShift},
 };
 
@@ -59,8 +59,7 @@ std::string PlaythroughUsage(const std::string& programName) {
            "prints\n\"frame F HASH\" every K frames and \"final HASH\" at the end.\n";
 }
 
-std::string ParsePlaythroughOptions(const std::vector<std::string>& args,
-                                    TPlaythroughOptions& o) {
+std::string ParsePlaythroughOptions(const std::vector<std::string>& args, TPlaythroughOptions& o) {
     bool haveFrames = false, haveKeys = false, haveSaveAt = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& name = args[i];
@@ -159,8 +158,8 @@ int RunPlaythrough(const TPlaythroughOptions& o, const std::vector<TKeyPress>& p
     };
     if (o.SaveSlot != 0 && o.SaveAt <= o.Frames) {
         h.At(FrameTime(o.SaveAt), [&] {
-            if (GameState == nullptr) return fail("no game to save at frame " +
-                                                  std::to_string(o.SaveAt));
+            if (GameState == nullptr)
+                return fail("no game to save at frame " + std::to_string(o.SaveAt));
             FixLocalClock(baseDay + static_cast<double>(h.Now) / 86'400'000.0);
             try {
                 GameState->SaveSlot(o.SaveSlot);

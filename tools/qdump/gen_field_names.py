@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Writes FieldNames.inc, the chunk-id-to-field-name table of the dump tool,
-from the record classes' DescribeField in src/data. The build runs it
-whenever a record source changes:
+from the record classes' DescribeField: the game files' records in src/data,
+which must all be read, and the saved game's in src/main, src/world and
+src/script, where a chunk whose form is not recognised keeps its number as
+its name. The build runs it whenever a record source changes:
     python3 tools/qdump/gen_field_names.py SOURCE_DIR OUTPUT"""
 import glob
 import os
 import re
 import sys
+
+# The game files' records first; a saved game's records after them.
+SOURCE_FOLDERS = ('data', 'main', 'world', 'script')
 
 SPECIAL_COUNT = {'UsableByTable': ('UsableByCount', 'UsableBy'),
                  'TerrainFlags': ('TerrainCount', 'TerrainFlags')}
@@ -19,7 +24,7 @@ def table_names(table):
     return stem + 'Count', table
 
 
-def from_switch(body):
+def from_switch(body, strict=True):
     rows = []
     for cid, stmt in re.findall(r'case (\d+):\s*(.*?)(?:break;|return;)', body, re.S):
         stmt = ' '.join(stmt.split())
@@ -47,7 +52,8 @@ def from_switch(body):
                 name = 'InitialEquipment'
             rows.append((int(cid), name))
             continue
-        sys.exit('cannot read case %s: %s' % (cid, stmt))
+        if strict:
+            sys.exit('cannot read case %s: %s' % (cid, stmt))
     return rows
 
 
@@ -61,15 +67,16 @@ def main():
         sys.exit('usage: gen_field_names.py SOURCE_DIR OUTPUT')
     source_dir, output = sys.argv[1], sys.argv[2]
     classes = {}
-    for f in sorted(glob.glob(os.path.join(source_dir, 'src', 'data', '*.cpp'))):
-        with open(f) as fh:
-            src = fh.read()
-        for m in re.finditer(r'void (\w+)::DescribeField\([^)]*\)\s*\{(.*?)\n\}', src, re.S):
-            classes[m.group(1)] = (src, m.group(2))
+    for folder in SOURCE_FOLDERS:
+        for f in sorted(glob.glob(os.path.join(source_dir, 'src', folder, '*.cpp'))):
+            with open(f) as fh:
+                src = fh.read()
+            for m in re.finditer(r'void (\w+)::DescribeField\([^)]*\)\s*\{(.*?)\n\}', src, re.S):
+                classes[m.group(1)] = (src, m.group(2), folder == 'data')
 
     out = {}
-    for cls, (src, body) in classes.items():
-        rows = from_switch(body)
+    for cls, (src, body, strict) in classes.items():
+        rows = from_switch(body, strict)
         if cls == 'TQorSystem':
             for i, n in enumerate(member_list(src, 'kMusic')):
                 rows.append((31 + i, n))
@@ -96,12 +103,12 @@ def main():
                 rows += [(first + i, 'Inn%d.%s' % (s + 1, n)) for i, n in enumerate(inn)]
             rows += [(int(i), n) for i, n in re.findall(r'\{(\d+), &TQorVocabulary::(\w+)\}', src)]
         elif not rows:
-            m = re.search(r'if \(id == (\d+)\) v\.Set\w+\(&(\w+)', body)
+            m = re.search(r'if \(id == (\d+)\) v\.Set\w+\(&?(\w+)', body)
             if m:
                 rows = [(int(m.group(1)), m.group(2))]
             elif re.search(r'SetString\(&Name', body):
                 rows = [(1, 'Name')]
-            else:
+            elif strict:
                 sys.exit('no chunks found for ' + cls)
         out[cls] = sorted(set(rows))
 

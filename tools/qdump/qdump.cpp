@@ -7,6 +7,9 @@
 //                           the payload as a number, text, hex or nested
 //                           chunks, guessed where no record class knows it
 //
+// Save files always print as chunk trees, chunks 100 to 114 by the fields of
+// the game-state objects they hold.
+//
 // Texts are code page 949 bytes and are shown converted to UTF-8.
 #include <cstdint>
 #include <cstdio>
@@ -23,8 +26,24 @@
 #include "data/QD_MapTree.h"
 #include "data/QD_MoveRoute.h"
 #include "data/StreamUtils.h"
+#include "main/QGD_System.h"
 #include "platform/CodePage.h"
 #include "platform/Format.h"
+#include "script/QGD_Scripter.h"
+#include "world/QGD_Character.h"
+#include "world/QGD_CmnEvent.h"
+#include "world/QGD_Event.h"
+#include "world/QGD_Map.h"
+#include "world/QGD_Monster.h"
+#include "world/QGD_Panorama.h"
+#include "world/QGD_Party.h"
+#include "world/QGD_PartyInfo.h"
+#include "world/QGD_Picture.h"
+#include "world/QGD_Player.h"
+#include "world/QGD_Screen.h"
+#include "world/QGD_Ship.h"
+#include "world/QGD_Teleport.h"
+#include "world/SaveData.h"
 
 namespace {
 
@@ -78,16 +97,55 @@ const std::map<std::type_index, std::string>& ClassNames() {
         CLASS_NAME(TQorTestPlayerItem),
         CLASS_NAME(TQorVariableItem),
         CLASS_NAME(TQorVocabulary),
+        // A saved game's.
+        CLASS_NAME(TQorgBaseScripter),
+        CLASS_NAME(TQorgBattleScripter),
+        CLASS_NAME(TQorgCharacter),
+        CLASS_NAME(TQorgCommonEventItem),
+        CLASS_NAME(TQorgEventItem),
+        CLASS_NAME(TQorgMap),
+        CLASS_NAME(TQorgPanorama),
+        CLASS_NAME(TQorgParty),
+        CLASS_NAME(TQorgPartyInfo),
+        CLASS_NAME(TQorgPictureItem),
+        CLASS_NAME(TQorgPlayerItem),
+        CLASS_NAME(TQorgRegularScripter),
+        CLASS_NAME(TQorgSaveHeader),
+        CLASS_NAME(TQorgScreen),
+        CLASS_NAME(TQorgScriptData),
+        CLASS_NAME(TQorgScripter),
+        CLASS_NAME(TQorgShip),
+        CLASS_NAME(TQorgSystem),
+        CLASS_NAME(TQorgTeleportItem),
+        CLASS_NAME(TQorgUnitItem),
     };
     return names;
 }
 #undef CLASS_NAME
 
+// The class whose DescribeField a class hands the chunks it does not
+// describe itself.
+const char* BaseClassOf(const std::string& name) {
+    static const std::map<std::string, const char*> bases = {
+        {"TQorgParty", "TQorgCharacter"},
+        {"TQorgShip", "TQorgCharacter"},
+        {"TQorgEventItem", "TQorgCharacter"},
+        {"TQorgPlayerItem", "TQorgUnitItem"},
+        {"TQorgScripter", "TQorgBaseScripter"},
+        {"TQorgRegularScripter", "TQorgBaseScripter"},
+        {"TQorgBattleScripter", "TQorgBaseScripter"},
+    };
+    auto it = bases.find(name);
+    return it != bases.end() ? it->second : nullptr;
+}
+
 std::string FieldName(const TCatalogBaseItem& record, int32_t id) {
     auto it = ClassNames().find(std::type_index(typeid(record)));
     if (it != ClassNames().end()) {
-        for (const auto& f : kFieldNames) {
-            if (f.Id == id && it->second == f.Class) return f.Name;
+        for (const char* cls = it->second.c_str(); cls != nullptr; cls = BaseClassOf(cls)) {
+            for (const auto& f : kFieldNames) {
+                if (f.Id == id && std::string_view(cls) == f.Class) return f.Name;
+            }
         }
     }
     return "Chunk" + FormatInt(id);
@@ -631,8 +689,46 @@ size_t TreeList(const uint8_t* p, size_t n, TCatalog* proto, int depth, bool fil
     return n - c.Left();
 }
 
+// The game-state objects of a fresh game of no game (an empty database, map
+// tree and map), whose fields name the chunks of a save file.
+class TBlankGame {
+  public:
+    TBlankGame() {
+        MapTree = &FTree;
+        CurrentMap = &FMap;
+        FState = std::make_unique<TQorgSaveData>();
+    }
+    ~TBlankGame() {
+        FState.reset();
+        CurrentMap = nullptr;
+        MapTree = nullptr;
+    }
+    TBlankGame(const TBlankGame&) = delete;
+    TBlankGame& operator=(const TBlankGame&) = delete;
+
+    // The object of save chunk `id`: a record or a list.
+    void Object(int32_t id, TCatalogBaseItem*& record, TCatalog*& list) {
+        TCatalogBaseItem* records[] = {SaveHeader,   GameSystem,    GameScreen, nullptr,
+                                       GameParty,    GameBoat,      GameShip,   GameAirship,
+                                       nullptr,      GamePartyInfo, nullptr,    GameMap,
+                                       GamePanorama, FieldScripter, nullptr};
+        TCatalog* lists[] = {nullptr,       nullptr, nullptr, GamePictures, nullptr,
+                             nullptr,       nullptr, nullptr, GameActors,   nullptr,
+                             GameTeleports, nullptr, nullptr, nullptr,      GameCommonEvents};
+        if (id < TQorgSaveData::kFirstChunk || id > TQorgSaveData::kLastChunk) return;
+        record = records[id - TQorgSaveData::kFirstChunk];
+        list = lists[id - TQorgSaveData::kFirstChunk];
+    }
+
+  private:
+    TQorDataBase FDb;
+    TQorMapTree FTree;
+    TQorMap FMap{0};
+    std::unique_ptr<TQorgSaveData> FState;
+};
+
 // Top-level chunks up to the end (the database and save files).
-void TreeTopChunks(TCursor& c, TQorDataBase* db) {
+void TreeTopChunks(TCursor& c, TQorDataBase* db, TBlankGame* game = nullptr) {
     while (!c.AtEnd()) {
         int32_t id, len;
         if (!c.Ber(id) || !c.Length(len)) {
@@ -655,6 +751,7 @@ void TreeTopChunks(TCursor& c, TQorDataBase* db) {
             if (id == 24) list = db->Variables.get();
             if (id == 25) list = db->CommonEvents.get();
         }
+        if (game != nullptr) game->Object(id, record, list);
         std::printf("[%d] len %d:", id, len);
         if (list != nullptr) {
             std::printf(" list\n");
@@ -698,6 +795,9 @@ void PrintTree(const std::vector<uint8_t>& bytes, const AnsiString& header, bool
         TQorMap map(0);
         map.Clear();
         TreeRecord(c.Here(), c.Left(), &map, 0);
+    } else if (header == TQorgSaveData::kSaveSignature) {
+        TBlankGame game;
+        TreeTopChunks(c, nullptr, &game);
     } else if (hasHeader) {
         TreeTopChunks(c, nullptr);
     } else {
@@ -786,7 +886,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: qdump [--chunks] FILE...\n"
                      "  the database, map tree and map files as JSON records;\n"
-                     "  --chunks (and any other file of the format) as a tree of chunks\n");
+                     "  --chunks (and any other file of the format, save files too) as a\n"
+                     "  tree of chunks\n");
         return 2;
     }
     int rc = 0;
