@@ -1,14 +1,16 @@
-// One field frame, update and draw, on the headless platform: a map the
-// size of the demo game's (20 x 15, three figures walking about, the hero)
-// with a message up, four pictures and rain, and a 500 x 500 map with 300
-// walking events. Each runs beside a plain copy of the screen board, so the
-// frame can be read against the cheapest thing a frame does.
+// One field frame, update and draw, on the headless platform: the demo
+// game's map with its events (make-demo-game writes it), a message up, four
+// pictures and rain; and a 500 x 500 map with 300 walking events. Each runs beside a plain copy of
+// the screen board, so the frame can be read against the cheapest thing a frame does.
 //
 // Goals: the small frame within 1/200 of a 60 Hz slot (83 us), the large one
 // within 2 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "engine/GlimraBoard.h"
 #include "main/QGD_System.h"
@@ -43,15 +45,21 @@ void RunFrames(benchmark::State& state) {
 }
 
 void BM_FieldFrameDemoMap(benchmark::State& state) {
-    TFieldWorld w([](TGameFolderWriter& g) {
-        const int32_t spots[][2] = {{6, 6}, {12, 8}, {15, 5}};
-        for (int32_t i = 0; i < 3; ++i)
-            Figure(AddEvent(g.Map(1), i + 1, spots[i][0], spots[i][1]), i);
-    });
+    // The tool is built beside the benchmarks.
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::filesystem::path tool = self.parent_path() / "tools/demogame/make-demo-game";
+    TTempFolder folder;
+    const std::string demo = folder / "demo";
+    if (!std::filesystem::exists(tool) ||
+        std::system(("'" + tool.string() + "' '" + demo + "' > /dev/null").c_str()) != 0) {
+        state.SkipWithError("make-demo-game is not built");
+        return;
+    }
+    TFieldWorld w(demo);
     // A message that waits for a key, four pictures and rain.
     w.RunOnField({Line(10110, {}, "A message that stays up."), Line(11410, {1})}, 40);
     for (int32_t i = 1; i <= 4; ++i) {
-        GamePictures->GetPicture(i)->Show("Pic", 40 * i, 60 + 10 * i, false, 100 + 20 * i, 10 * i,
+        GamePictures->GetPicture(i)->Show("Banner", 40 * i, 60 + 10 * i, false, 60 + 20 * i, 10 * i,
                                           i % 2 == 0, 100, 90, 80, 100, i % 3, 4);
     }
     GameScreen->SetWeather(1, 2);

@@ -703,7 +703,28 @@ void TQorgRegularScripter::EndFrame() {
     TQorgBaseScripter::EndFrame();
 }
 
+namespace {
+
+// The parallel interpreters inside their pass, innermost last. The game-over
+// check runs whole field frames from inside a command, and those frames
+// update the map events and common events again: an interpreter whose
+// command has not returned yet skips the nested pass instead of stepping the
+// lines after that command.
+std::vector<const TQorgRegularScripter*> ParallelPasses;
+
+struct TParallelPass {
+    explicit TParallelPass(const TQorgRegularScripter* s) { ParallelPasses.push_back(s); }
+    ~TParallelPass() { ParallelPasses.pop_back(); }
+    TParallelPass(const TParallelPass&) = delete;
+    TParallelPass& operator=(const TParallelPass&) = delete;
+};
+
+}  // namespace
+
 void TQorgRegularScripter::Update() {
+    if (std::find(ParallelPasses.begin(), ParallelPasses.end(), this) != ParallelPasses.end())
+        return;
+    const TParallelPass pass(this);
     int32_t steps = kMaxStepsPerPass;
     for (;;) {
         if (Depth() == 0) return;

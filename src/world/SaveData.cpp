@@ -40,47 +40,34 @@ void FreeOne(T*& object) {
     object = nullptr;
 }
 
-// One chunk of a save: its id and where its bytes lie in the file.
-struct TChunkSpan {
-    int32_t Id = 0;
-    size_t Offset = 0;
-    size_t Size = 0;
-};
-
-// The chunks of a whole save file, checked: the signature, every id and
-// length inside the data, and each of 100..114 present once, 101..114 in
-// ascending order (the header and unknown ids, which are skipped, may lie
-// anywhere). Raises EReadError.
-std::vector<TChunkSpan> SplitChunks(const std::vector<uint8_t>& bytes) {
+// The framing of a whole save file: the signature, every id and length
+// inside the data, and each of 100..114 present once, 101..114 in ascending
+// order (the header and unknown ids, which are skipped, may lie anywhere).
+// Raises EReadError.
+void CheckFraming(const std::vector<uint8_t>& bytes) {
     TBytesStream stream(bytes.data(), bytes.size());
     if (ReadBerString(stream) != TQorgSaveData::kSaveSignature) throw EReadError();
-    std::vector<TChunkSpan> chunks;
     int32_t lastKnown = 0;
     bool headerSeen = false;
     int known = 0;
     while (stream.Remaining() > 0) {
-        TChunkSpan chunk;
-        chunk.Id = ReadBerInt(stream);
+        const int32_t id = ReadBerInt(stream);
         const int32_t size = ReadBerLength(stream);
-        chunk.Offset = static_cast<size_t>(stream.Position());
-        chunk.Size = static_cast<size_t>(size);
         stream.SetPosition(stream.Position() + size);
-        if (chunk.Id == kHeaderChunk) {
+        if (id == kHeaderChunk) {
             // The header changes nothing else: it may stand anywhere.
             if (headerSeen) throw EReadError();
             headerSeen = true;
             ++known;
-        } else if (chunk.Id > kHeaderChunk && chunk.Id <= TQorgSaveData::kLastChunk) {
+        } else if (id > kHeaderChunk && id <= TQorgSaveData::kLastChunk) {
             // The hero loads the map that the map state then describes, so
             // the order of these is the file's meaning.
-            if (chunk.Id <= lastKnown) throw EReadError();
-            lastKnown = chunk.Id;
+            if (id <= lastKnown) throw EReadError();
+            lastKnown = id;
             ++known;
         }
-        chunks.push_back(chunk);
     }
     if (known != kChunkCount) throw EReadError();
-    return chunks;
 }
 
 }  // namespace
@@ -305,7 +292,7 @@ bool TQorgSaveData::LoadSlotHeader(int32_t slot) {
 
 void TQorgSaveData::LoadFromFile(const AnsiString& path) {
     const std::vector<uint8_t> bytes = ReadRegularFile(path, kMaxSaveSize);
-    SplitChunks(bytes);
+    CheckFraming(bytes);
     TBytesStream stream(bytes.data(), bytes.size());
     if (HeaderOnly) {
         ReadFromStream(stream);

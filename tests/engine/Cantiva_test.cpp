@@ -115,10 +115,9 @@ TEST_F(CantivaTest, PlaysWhatTheResourceLookupFinds) {
     EXPECT_EQ(CantivaGetMusicPlaying(), 1);
     // Not found: the bare name comes back and is not opened.
     dir.Write("Nowhere", MakeMidi({{0, 480}}));
-    std::filesystem::current_path(dir.Path());
+    TScopedWorkingFolder working(dir.Path());
     EXPECT_EQ(CantivaPlayMusic(missing), 0);
     EXPECT_EQ(CantivaGetMusicPlaying(), 0);
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
 }
 
 TEST_F(CantivaTest, TheRecorderWritesDownEveryCall) {

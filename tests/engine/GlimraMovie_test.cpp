@@ -198,20 +198,20 @@ TEST_F(MovieTest, ANameNotFoundRaisesWithoutOpening) {
     std::filesystem::rename(path, dir.Path() + "/Intro");
     const std::string fifo = dir.Path() + "/pipe.avi";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.Path());
-    for (const std::string& name :
-         {std::string("Intro"), std::string(""), dir.Path() + "/missing.avi", dir.Path(), fifo}) {
-        SCOPED_TRACE(name);
-        try {
-            PlayMovie(*draw, name, 0, 0, 320, 240);
-            ADD_FAILURE() << "no error";
-        } catch (const EDirectShowError& e) {
-            EXPECT_EQ(e.ErrorCode, VFW_E_NOT_FOUND);
-            EXPECT_STREQ(e.what(), "DirectShow Error\r(VFW_E_NOT_FOUND)");
+    {
+        TScopedWorkingFolder working(dir.Path());
+        for (const std::string& name : {std::string("Intro"), std::string(""),
+                                        dir.Path() + "/missing.avi", dir.Path(), fifo}) {
+            SCOPED_TRACE(name);
+            try {
+                PlayMovie(*draw, name, 0, 0, 320, 240);
+                ADD_FAILURE() << "no error";
+            } catch (const EDirectShowError& e) {
+                EXPECT_EQ(e.ErrorCode, VFW_E_NOT_FOUND);
+                EXPECT_STREQ(e.what(), "DirectShow Error\r(VFW_E_NOT_FOUND)");
+            }
         }
     }
-    std::filesystem::current_path(cwd);
     EXPECT_TRUE(rec->Calls.empty());
     EXPECT_TRUE(shown.empty());
     EXPECT_FALSE(draw->MoviePlaying);

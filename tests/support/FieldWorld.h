@@ -90,16 +90,14 @@ class TFieldWorld {
         H = &UseHeadlessPlatform();
         Recorder = InstallCantivaRecorder();
         WriteGame(edit);
-        SetGameFolder(Game.Path());
-        ProgramArguments = {"/usr/games/tessark", testPlay ? "TestPlay" : "Play", "x", "Window"};
-        Form.FormCreate();
-        Form.FormShow();
-        // Same game, same input, same seed: the same frames.
-        RandSeed = kSeed;
-        Form.ResetGame();
-        GameSystem->Scene = scField;
-        GameState->NewGame();
-        Frame();
+        Start(Game.Path(), testPlay);
+    }
+    // A game folder written elsewhere (the demo game) instead of this one's.
+    explicit TFieldWorld(const std::string& gameFolder) {
+        CloseRuntimeRegistry();
+        H = &UseHeadlessPlatform();
+        Recorder = InstallCantivaRecorder();
+        Start(gameFolder, false);
     }
     ~TFieldWorld() {
         Form.FormDestroy();
@@ -144,6 +142,19 @@ class TFieldWorld {
     TFormQorGameMain Form;
 
   private:
+    void Start(const std::string& folder, bool testPlay) {
+        SetGameFolder(folder);
+        ProgramArguments = {"/usr/games/tessark", testPlay ? "TestPlay" : "Play", "x", "Window"};
+        Form.FormCreate();
+        Form.FormShow();
+        // Same game, same input, same seed: the same frames.
+        RandSeed = kSeed;
+        Form.ResetGame();
+        GameSystem->Scene = scField;
+        GameState->NewGame();
+        Frame();
+    }
+
     void WriteGame(const TEdit& edit) {
         TGameFolderWriter writer;
         TQorDataBase& db = *writer.Db;

@@ -1,12 +1,15 @@
 // Program-wide machine state that a test sets up for itself and hands back
 // when it ends, passed or failed: the headless machine, the display made
-// current as the main window makes it, and the sound library.
+// current as the main window makes it, the sound library and the working
+// folder.
 //
 // Declare them in the order they are needed: members are freed in reverse,
 // so the display goes before the machine it runs on.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "engine/Cantiva.h"
 #include "engine/GlimraDraw.h"
@@ -68,4 +71,23 @@ class TScopedSoundLibrary {
     }
     TScopedSoundLibrary(const TScopedSoundLibrary&) = delete;
     TScopedSoundLibrary& operator=(const TScopedSoundLibrary&) = delete;
+};
+
+// The process's working folder for the life of this object; the one before
+// afterwards, also when the test leaves early.
+class TScopedWorkingFolder {
+  public:
+    explicit TScopedWorkingFolder(const std::string& folder)
+        : FPrevious(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~TScopedWorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(FPrevious, ignored);
+    }
+    TScopedWorkingFolder(const TScopedWorkingFolder&) = delete;
+    TScopedWorkingFolder& operator=(const TScopedWorkingFolder&) = delete;
+
+  private:
+    std::filesystem::path FPrevious;
 };

@@ -1,28 +1,16 @@
 // The hero and the map state it stands on, made for one test as the game
-// state makes them and freed, their globals back to nullptr, when the test
-// ends, passed or failed.
+// state makes them (the hero first) and freed, their globals back to
+// nullptr, when the test ends, passed or failed.
 #pragma once
 
 #include <cstdint>
 
 #include "world/QGD_Map.h"
 #include "world/QGD_Party.h"
+#include "world/WorldFixtures.h"
 
 class TScopedHero {
   public:
-    TScopedHero() {
-        GameParty = new TQorgParty();
-        GameMap = new TQorgMap();
-    }
-    ~TScopedHero() {
-        delete GameMap;
-        GameMap = nullptr;
-        delete GameParty;
-        GameParty = nullptr;
-    }
-    TScopedHero(const TScopedHero&) = delete;
-    TScopedHero& operator=(const TScopedHero&) = delete;
-
     TQorgParty& Hero() const { return *GameParty; }
 
     // The hero standing on tile (x, y), the view scrolled by (scrollX,
@@ -34,4 +22,8 @@ class TScopedHero {
         GameMap->ScrollX = scrollX;
         GameMap->ScrollY = scrollY;
     }
+
+  private:
+    worldfix::TScopedObject<TQorgParty> FHero{GameParty};
+    worldfix::TScopedObject<TQorgMap> FMap{GameMap};
 };

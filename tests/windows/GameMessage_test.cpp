@@ -539,3 +539,44 @@ TEST_F(GameMessageTest, ChoicesBesideAFaceLeaveItRoom) {
 }
 
 }  // namespace
+
+// ---- Whole frames ---------------------------------------------------------------
+
+// A message with a face and choices typed on the map, drawn each frame over
+// a patterned screen: the same frames every run, and the frames this
+// drawing has always given.
+TEST_F(GameMessageTest, ATypedMessageWithFaceAndChoicesDrawsTheSameFrames) {
+    Env.Game.Write("FaceSet/Face.png", mainfix::PngBytes(mainfix::Picture(192, 96, [](int32_t x, int32_t y) {
+                       return static_cast<uint8_t>((x / 4 + y / 4) % 7 == 0 ? 0 : 1 + (x ^ y) % 200);
+                   })));
+    GameSystem->Scene = scField;
+    GameSystem->FaceName = "Face";
+    GameSystem->ShowFace = true;
+    GameSystem->RefreshFace();
+    GamePartyInfo->Gold = 321;
+    auto run = [&] {
+        std::vector<uint64_t> hashes;
+        TTypingWindow w;
+        w.Prepare();
+        w.AddLine("\\$Where to, \\C[2]traveller\\C[0]?");
+        w.AddChoice("North");
+        w.AddChoice("\\C[3]South");
+        w.ResultTarget = TQorResultTarget(Block, 0);
+        for (int frame = 0; frame < 60; ++frame) {
+            Keys(frame == 40 ? InputBit(ibDown) : 0);
+            w.Tick();
+            for (int32_t y = 0; y < 240; ++y)
+                for (int32_t x = 0; x < 320; ++x)
+                    Board().ScanLine(y)[x] = static_cast<uint16_t>(x * 97 + y * 31);
+            w.Draw();
+            hashes.push_back(winfix::BoardHash(Board()));
+            if (frame == 20 || frame == 59) winfix::ShootBoard(Board(), "message" + std::to_string(frame));
+        }
+        EXPECT_EQ(w.Cursor, 1);
+        return hashes;
+    };
+    const std::vector<uint64_t> first = run();
+    EXPECT_EQ(run(), first);
+    EXPECT_NE(first[10], first[30]) << "typing shows";
+    EXPECT_EQ(first[59], 16626759707230256771u) << first[59];
+}

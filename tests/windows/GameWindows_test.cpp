@@ -428,3 +428,39 @@ TEST_F(ListWindowsTest, SkillListHalvesCostsAndGivesNoSkillOffTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The menu's item list scrolled down through the slide and back up, drawn
+// every frame: the same frames every run, and the frames this drawing has
+// always given.
+TEST_F(ListWindowsTest, AScrolledItemListDrawsTheSameFrames) {
+    for (int i = 0; i < 30; ++i) {
+        TQorItemItem& item = *DbItems->AddItem();
+        item.Name = "Thing " + std::to_string(item.Id);
+        item.ItemType = i % 3 == 0 ? itMedicine : itPlain;
+        item.Description = "About thing " + std::to_string(item.Id);
+        GamePartyInfo->GainItem(item.Id, i + 1);
+    }
+    auto run = [&] {
+        std::vector<uint64_t> hashes;
+        TQorItemWindow w;
+        w.Setup(0);
+        for (int frame = 0; frame < 120; ++frame) {
+            Keys(frame < 70 ? (frame % 3 == 0 ? InputBit(ibDown) : 0)
+                            : (frame % 4 == 0 ? InputBit(ibUp) : 0));
+            w.Update();
+            Board().Clear();
+            w.Draw();
+            hashes.push_back(winfix::BoardHash(Board()));
+            if (frame == 30 || frame == 119) winfix::ShootBoard(Board(), "items" + std::to_string(frame));
+        }
+        EXPECT_GT(w.TopRow, 0);
+        return hashes;
+    };
+    const std::vector<uint64_t> first = run();
+    EXPECT_EQ(run(), first);
+    EXPECT_EQ(first[119], 14522074914042880779u) << first[119];
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,11 +22,13 @@
 #include "data/DataBaseObj.h"
 #include "data/QD_System.h"
 #include "engine/GlimraDraw.h"
+#include "engine/GlimraPng.h"
 #include "engine/MultiInput.h"
 #include "main/GameMain.h"
 #include "main/QGD_System.h"
 #include "main/QS_Base.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/Streams.h"
 #include "platform/SystemFont.h"
 #include "support/MainFixtures.h"
 #include "windows/GameMessage.h"
@@ -162,6 +165,38 @@ inline std::vector<uint8_t> Row(const TGlimraSheet& s, int32_t y) {
 }
 inline std::vector<uint8_t> AllPixels(const TGlimraSheet& s) {
     return std::vector<uint8_t>(s.Pixels(), s.Pixels() + static_cast<size_t>(s.Width()) * s.Height());
+}
+
+// FNV-1a over the board's pixels.
+inline uint64_t BoardHash(const TGlimraBoard& board) {
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t y = 0; y < board.Height(); ++y)
+        for (int32_t x = 0; x < board.Width(); ++x) {
+            h = (h ^ board.ScanLine(y)[x]) * 1099511628211ull;
+        }
+    return h;
+}
+
+// The board as a picture for a person to look at, written only when
+// TESSARK_SHOT_DIR names a folder.
+inline void ShootBoard(const TGlimraBoard& board, const std::string& name) {
+    const char* dir = std::getenv("TESSARK_SHOT_DIR");
+    if (dir == nullptr) return;
+    TBitmap bmp;
+    bmp.Width = board.Width();
+    bmp.Height = board.Height();
+    bmp.BitsPerPixel = 24;
+    bmp.Pixels.resize(static_cast<size_t>(bmp.RowBytes()) * bmp.Height);
+    for (int32_t y = 0; y < bmp.Height; ++y)
+        for (int32_t x = 0; x < bmp.Width; ++x) {
+            const uint16_t p = board.ScanLine(y)[x];
+            uint8_t* d = bmp.ScanLine(y) + 3 * x;
+            d[0] = static_cast<uint8_t>((p & 31) << 3);
+            d[1] = static_cast<uint8_t>(((p >> 5) & 63) << 2);
+            d[2] = static_cast<uint8_t>((p >> 11) << 3);
+        }
+    TFileStream f(std::string(dir) + "/" + name + ".png", TFileMode::fmCreate);
+    WritePng(bmp, f);
 }
 
 }  // namespace winfix

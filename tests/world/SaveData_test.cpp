@@ -157,6 +157,17 @@ class SaveGame {
         return m.Bytes();
     }
 
+    // The same apart from which map file is loaded, whose save counter the
+    // hero is stamped with: a refused load may leave the hero's map file
+    // loaded, which the next map load replaces.
+    TByteVec GameBytes() {
+        const int32_t counter = CurrentMap->SaveCounter;
+        CurrentMap->SaveCounter = 0;
+        TByteVec bytes = LiveBytes();
+        CurrentMap->SaveCounter = counter;
+        return bytes;
+    }
+
     std::string Slot(int32_t n) { return State->GetSlotFileName(n); }
 
     mainfix::TGameEnvironment Env;
@@ -493,17 +504,31 @@ TEST(SaveFile, WhatIsNoSaveFileIsRefused) {
 }
 
 // Records that fail after the framing passed: the game is reset, so no
-// half-read game runs.
-TEST(SaveFile, ASaveWhoseMapIsGoneLeavesAFreshGame) {
-    SaveGame game;
-    const TByteVec fresh = game.LiveBytes();  // as at start-up
-    game.Play();
-    game.State->SaveSlot(1);
-    game.Play();
-    fs::remove(game.Env.Game / MapFileName(1));
-    EXPECT_TRUE(game.State->LoadSlotHeader(1)) << "its framing is sound: the slot lists";
-    EXPECT_THROW(game.State->LoadSlot(1), Exception);
-    ExpectSameSave(game.LiveBytes(), fresh);
+// half-read game runs, and the pictures and events the save brought go.
+TEST(SaveFile, ASaveThatCannotBeSetUpLeavesAFreshGame) {
+    struct TCase {
+        const char* Name;
+        std::function<void(SaveGame&)> BeforeSave, AfterSave;
+    };
+    const TCase cases[] = {
+        {"the hero's map is gone", [](SaveGame&) {},
+         [](SaveGame& g) { fs::remove(g.Env.Game / MapFileName(1)); }},
+        {"the system graphic is gone", [](SaveGame&) { GameSystem->GraphicOverrideName = "Gone"; },
+         [](SaveGame&) {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SaveGame game;
+        const TByteVec fresh = game.GameBytes();  // as at start-up
+        game.Play();
+        c.BeforeSave(game);
+        game.State->SaveSlot(1);
+        GameSystem->GraphicOverrideName.clear();
+        c.AfterSave(game);
+        EXPECT_TRUE(game.State->LoadSlotHeader(1)) << "its framing is sound: the slot lists";
+        EXPECT_THROW(game.State->LoadSlot(1), Exception);
+        ExpectSameSave(game.GameBytes(), fresh);
+    }
 }
 
 // ---- Writing ----------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -636,9 +637,16 @@ void TreeRecord(const uint8_t* p, size_t n, TCatalogBaseItem* proto, int depth) 
                 if (depth < kMaxDepth)
                     TreeRecord(payload, static_cast<size_t>(len), v.Record, depth + 1);
                 break;
+            case fkReal:
+                if (len == 8) {
+                    double real;
+                    std::memcpy(&real, payload, 8);
+                    std::printf(" %.17g\n", real);
+                    break;
+                }
+                [[fallthrough]];
             case fkFixed:
             case fkBlock:
-            case fkReal:
                 std::printf(" %s\n", Hex(payload, static_cast<size_t>(len), 48).c_str());
                 break;
             default:
@@ -657,7 +665,11 @@ size_t TreeList(const uint8_t* p, size_t n, TCatalog* proto, int depth, bool fil
     }
     std::printf("%scount %d\n", Pad(depth).c_str(), count);
     std::unique_ptr<TCatalogItem> item;
-    if (proto != nullptr) item = proto->ItemClass(0);
+    try {
+        if (proto != nullptr) item = proto->ItemClass(0);
+    } catch (const Exception&) {
+        // An entry that cannot stand alone: its chunks are guessed.
+    }
     for (int32_t i = 0; i < count; ++i) {
         int32_t id;
         if (!c.Ber(id)) {
@@ -695,6 +707,8 @@ class TBlankGame {
   public:
     TBlankGame() {
         MapTree = &FTree;
+        // Map event 0 stands behind the prototype of the map state's events.
+        FMap.Events.GetOrCreateItem(0);
         CurrentMap = &FMap;
         FState = std::make_unique<TQorgSaveData>();
     }
