@@ -56,11 +56,22 @@ void BM_FieldFrameDemoMap(benchmark::State& state) {
         return;
     }
     TFieldWorld w(demo);
-    // A message that waits for a key, four pictures and rain.
+    // A message that waits for a key, rain and four pictures as scripts
+    // mostly show them: unturned, one half transparent, one zoomed, one
+    // toned. (Turning and waving pictures cost what the picture drawing
+    // costs; its own benchmarks measure that.)
     w.RunOnField({Line(10110, {}, "A message that stays up."), Line(11410, {1})}, 40);
-    for (int32_t i = 1; i <= 4; ++i) {
-        GamePictures->GetPicture(i)->Show("Banner", 40 * i, 60 + 10 * i, false, 60 + 20 * i, 10 * i,
-                                          i % 2 == 0, 100, 90, 80, 100, i % 3, 4);
+    struct TPicture {
+        int32_t X, Y, Zoom, Transparency, Red;
+    };
+    const TPicture pictures[] = {{160, 30, 100, 0, 100},
+                                 {80, 90, 100, 50, 100},
+                                 {240, 90, 150, 0, 100},
+                                 {160, 130, 100, 0, 60}};
+    for (int32_t i = 0; i < 4; ++i) {
+        const TPicture& p = pictures[i];
+        GamePictures->GetPicture(i + 1)->Show("Banner", p.X, p.Y, false, p.Zoom, p.Transparency,
+                                              true, p.Red, 100, 100, 100, 0, 0);
     }
     GameScreen->SetWeather(1, 2);
     RunFrames(state);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzTemp.h"
 #include "data/DataBaseObj.h"
 #include "platform/RunTime.h"
 #include "world/QGD_Player.h"
@@ -58,9 +59,7 @@ void Prepare(TQorgPlayer& actors) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string config =
-        (std::filesystem::temp_directory_path() / "tessark_fuzz_config").string();
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    MakeFuzzFolderWithConfig("tessark-fuzz-actors");
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzTemp.h"
 #include "data/DataBaseObj.h"
 #include "main/QGD_System.h"
 #include "platform/RunTime.h"
@@ -45,9 +46,7 @@ void CheckTables(TQorgSystem& sys) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Resource lookups open the run-time package key; keep it out of the
     // user's own configuration.
-    const std::string config =
-        (std::filesystem::temp_directory_path() / "tessark_fuzz_config").string();
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    MakeFuzzFolderWithConfig("tessark-fuzz-system");
     return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzTemp.h"
 #include "data/DataBaseObj.h"
 #include "engine/GlimraDraw.h"
 #include "engine/MultiInput.h"
@@ -91,9 +92,7 @@ void CheckState(const TQorMessageWindow& w) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string config =
-        (std::filesystem::temp_directory_path() / "tessark_fuzz_config").string();
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    MakeFuzzFolderWithConfig("tessark-fuzz-message");
     return 0;
 }
 
@@ -143,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (offered == 0) w.NumberDigits = (options >> 6) * 5 - 1;
 
     for (int frame = 0; frame < 300; ++frame) {
-        const uint8_t k = static_cast<size_t>(frame) < keys.size() ? keys[static_cast<size_t>(frame)] : 0;
+        const uint8_t k =
+            static_cast<size_t>(frame) < keys.size() ? keys[static_cast<size_t>(frame)] : 0;
         MainInput->Repeated = static_cast<TInputButtons>(k & 0x0F);
         MainInput->Pressed = static_cast<TInputButtons>(((k >> 4) & 3) << ibDecision);
         MainInput->Held = static_cast<TInputButtons>(((k >> 6) & 1) << ibShift);

@@ -1,22 +1,18 @@
 // Movie files from outside: opening and decoding them, with pictures scaled
 // and sound converted, stays inside what was decoded and ends.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "FuzzTemp.h"
 #include "platform/MovieFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = [] {
-        char name[] = "/tmp/tessark-movie-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        close(fd);
-        return std::string(name);
+        return (std::filesystem::path(MakeFuzzFolder("tessark-fuzz-movie")) / "movie").string();
     }();
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) std::abort();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzTemp.h"
 #include "data/DataBaseObj.h"
 #include "main/QGD_System.h"
 #include "world/QGD_PartyInfo.h"
@@ -48,9 +49,7 @@ void Check(TQorgPartyInfo& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::string config =
-        (std::filesystem::temp_directory_path() / "tessark_fuzz_config").string();
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    MakeFuzzFolderWithConfig("tessark-fuzz-partyinfo");
     return 0;
 }
 

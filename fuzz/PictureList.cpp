@@ -11,6 +11,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzTemp.h"
 #include "engine/GlimraBoard.h"
 #include "engine/RuntimeData.h"
 #include "world/QGD_Picture.h"
@@ -38,10 +39,7 @@ bool Load(TQorgPicture& list, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Resource lookups open the run-time package key; keep it out of the
     // user's own configuration, and look in a game folder of nothing.
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / "tessark_fuzz_pictures";
-    const std::string config = (root / "config").string();
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::filesystem::path root = MakeFuzzFolderWithConfig("tessark-fuzz-pictures");
     std::filesystem::create_directories(root / "game");
     SetGameFolder((root / "game").string());
     return 0;

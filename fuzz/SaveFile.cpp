@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzTemp.h"
 #include "SaveFileGame.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_Map.h"
@@ -105,11 +106,7 @@ bool TryLoad() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto temp = std::filesystem::temp_directory_path();
-    setenv("XDG_CONFIG_HOME", (temp / "tessark_fuzz_config").string().c_str(), 1);
-    const std::string folder = (temp / "tessark_fuzz_savefile").string();
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const std::string folder = MakeFuzzFolderWithConfig("tessark-fuzz-savefile");
     SetGameFolder(folder);
     new TQorDataBase;
     MapTree = new TQorMapTree;

@@ -1,7 +1,8 @@
 // The small game that the save-file fuzz target loads its inputs into, and
-// that the seed test saves from: two open 20 x 15 maps (map 1 with one
-// event), a chip set, actors 1 and 2 with faces, and a picture file. The
-// map files carry a save counter other than 0, as the editor's do.
+// that the seed test saves from: two open 20 x 15 maps, two chip sets,
+// actors 1 and 2 with faces, and a picture file. Map 1 has three events: one
+// standing, one walking at random, and a parallel one that waits and starts
+// over. The map files carry a save counter other than 0, as the editor's do.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +45,11 @@ void WritePicture(const std::string& path, int32_t width, int32_t height, F f) {
 // The game's files into `folder` (which exists) and its records into the
 // current database and `tree`.
 inline void MakeGame(const std::string& folder, TQorMapTree& tree) {
-    TQorChipSetItem* chips = DbChipSets->GetOrCreateItem(1);
-    for (auto& f : chips->LowerFlags) f = pfAllSides;
-    for (auto& f : chips->UpperFlags) f = pfAllSides | pfStar;
+    for (int32_t id = 1; id <= 2; ++id) {
+        TQorChipSetItem* chips = DbChipSets->GetOrCreateItem(id);
+        for (auto& f : chips->LowerFlags) f = pfAllSides;
+        for (auto& f : chips->UpperFlags) f = pfAllSides | pfStar;
+    }
     DbTerrains->GetOrCreateItem(1);
     ForceDirectories(JoinPath(folder, "FaceSet"));
     ForceDirectories(JoinPath(folder, "Picture"));
@@ -75,6 +78,22 @@ inline void MakeGame(const std::string& folder, TQorMapTree& tree) {
             TQorEventItem* e = m.Events.GetOrCreateItem(1);
             e->X = 4;
             e->Y = 4;
+            TQorEventItem* walker = m.Events.GetOrCreateItem(2);
+            walker->X = 10;
+            walker->Y = 8;
+            TQorEventPageItem* walk = walker->Pages.Items(0);
+            walk->MoveType = mtRandom;
+            walk->MoveFrequency = 8;
+            walk->Layer = elSame;
+            TQorEventItem* waiter = m.Events.GetOrCreateItem(3);
+            waiter->X = 15;
+            waiter->Y = 3;
+            TQorEventPageItem* wait = waiter->Pages.Items(0);
+            wait->Trigger = etParallel;
+            wait->Lines.Clear();
+            wait->Lines.Add(11410, 0, "", {3});  // wait 0.3 seconds
+            wait->Lines.Add(0, 0);
+            wait->Pack();
         }
         m.SaveToFile(JoinPath(folder, MapFileName(id)));
         tree.GetOrCreateItem(id)->Name = "MAP";

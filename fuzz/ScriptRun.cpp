@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzTemp.h"
 #include "SaveFileGame.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
@@ -134,9 +135,8 @@ bool HasWideRange(const TQorEventScriptList& script) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto temp = std::filesystem::temp_directory_path();
-    setenv("XDG_CONFIG_HOME", (temp / "tessark_fuzz_config").string().c_str(), 1);
-    MakeGame((temp / "tessark_fuzz_script").string());
+    MakeGame(
+        (std::filesystem::path(MakeFuzzFolderWithConfig("tessark-fuzz-script")) / "game").string());
     MakeMachine();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzTemp.h"
 #include "WorldChunks.h"
 #include "data/DataBaseObj.h"
 #include "data/QD_ChipSet.h"
@@ -148,9 +149,8 @@ void Frames(int n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto temp = std::filesystem::temp_directory_path();
-    setenv("XDG_CONFIG_HOME", (temp / "tessark_fuzz_config").string().c_str(), 1);
-    MakeGame((temp / "tessark_fuzz_world").string());
+    MakeGame(
+        (std::filesystem::path(MakeFuzzFolderWithConfig("tessark-fuzz-world")) / "game").string());
     return 0;
 }
 

@@ -282,18 +282,29 @@ bool TQorMessageWindow::Type(bool& instant) {
                 break;
             }
             switch (code) {
-                case '!': WaitKey = true; break;
-                case '$': ShowGold(); break;
+                case '!':
+                    WaitKey = true;
+                    break;
+                case '$':
+                    ShowGold();
+                    break;
                 case '.':
                     if (!instant) WaitFrames = 15;
                     break;
                 case '|':
                     if (!instant) WaitFrames = 60;
                     break;
-                case '>': instant = true; break;
-                case '<': instant = false; break;
-                case '^': AutoClose = true; break;
-                default: break;  // unknown, and a backslash that ends the line
+                case '>':
+                    instant = true;
+                    break;
+                case '<':
+                    instant = false;
+                    break;
+                case '^':
+                    AutoClose = true;
+                    break;
+                default:
+                    break;  // unknown, and a backslash that ends the line
             }
             if (WaitKey) FrameCount = 0;
             Index = WrapAdd(Index, 2);
@@ -315,11 +326,13 @@ bool TQorMessageWindow::Type(bool& instant) {
                 taken = 1;
             else if (b1 == '$' && b0 != '$')
                 taken = 1;
-            else if (Speed > 1 && !(b0 == '$' && (b1 == '$' || IsLatinLetter(static_cast<char>(b1)))))
+            else if (Speed > 1 &&
+                     !(b0 == '$' && (b1 == '$' || IsLatinLetter(static_cast<char>(b1)))))
                 taken = 1;
             else
                 taken = 2;
-            const AnsiString piece = text.substr(static_cast<size_t>(Index), static_cast<size_t>(taken));
+            const AnsiString piece =
+                text.substr(static_cast<size_t>(Index), static_cast<size_t>(taken));
             if (PenX <= (FaceShown() ? 226 : 298))
                 DrawText(WrapAdd(PenX, FaceOnLeft() ? 80 : 8), WrapAdd(WrapMul(Line, 16), 8), piece,
                          Colour, true);
@@ -442,20 +455,22 @@ void TQorMessageWindow::Draw() {
         Contents.FillRect(GetContentsRect(Cursor), 0);
         const int32_t y = WrapAdd(WrapMul(GetLineCount(), 16), 8);
         for (size_t i = 0; i < digits.size(); ++i)
-            DrawText(WrapAdd(MarginX, static_cast<int32_t>(12 * i)), y, digits.substr(i, 1), 0, true);
+            DrawText(WrapAdd(MarginX, static_cast<int32_t>(12 * i)), y, digits.substr(i, 1), 0,
+                     true);
     }
     TQorWindow::Draw();
     if (IsShown() && OpeningStep == kOpenStep) {
         TGlimraBoard& board = ScreenBoard();
         if (FaceShown()) {
             TGlimraSheet& face = GameSystem->FaceSheet;
-            board.Draw(WrapAdd(X, FaceOnLeft() ? 16 : 256), WrapAdd(Y, 16), face, face.BoundsRect());
+            board.Draw(WrapAdd(X, FaceOnLeft() ? 16 : 256), WrapAdd(Y, 16), face,
+                       face.BoundsRect());
         }
         const bool complete = Line >= GetLineCount();
         if (!InputEnabled && NumberDigits == 0 && !AutoClose && Mod(Div(FrameCount, 20), 2) == 0 &&
             (WaitKey || complete))
-            GameSystem->SystemGraphic.DrawDownArrow(
-                board, WrapSub(WrapAdd(X, Div(Width, 2)), 8), WrapSub(WrapAdd(Y, Height), 8));
+            GameSystem->SystemGraphic.DrawDownArrow(board, WrapSub(WrapAdd(X, Div(Width, 2)), 8),
+                                                    WrapSub(WrapAdd(Y, Height), 8));
     }
     GoldWindow.Draw();
 }

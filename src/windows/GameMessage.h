@@ -76,9 +76,9 @@ class TQorMessageWindow : public TQorWindow {
 
     TQorGoldWindow GoldWindow;
     std::vector<AnsiString> Lines;
-    int32_t Line = 0;   // line being typed
-    int32_t Index = 0;  // byte in it
-    int32_t PenX = 0;   // pixels into it
+    int32_t Line = 0;      // line being typed
+    int32_t Index = 0;     // byte in it
+    int32_t PenX = 0;      // pixels into it
     int32_t Position = 2;  // 0 top, 1 middle, 2 bottom
     int32_t Colour = 0;
     int32_t Speed = 1;  // 1 fastest .. 20

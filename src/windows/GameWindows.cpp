@@ -118,8 +118,7 @@ void TQorWindow::SetupAndRefresh(int32_t x, int32_t y, int32_t width, int32_t he
 
 TRect TQorWindow::GetItemRect(int32_t index) {
     const int32_t left = WrapSub(WrapAdd(WrapMul(Mod(index, Columns), ColumnWidth), MarginX), 4);
-    const int32_t top =
-        WrapAdd(WrapMul(WrapSub(Div(index, Columns), TopRow), RowHeight), MarginY);
+    const int32_t top = WrapAdd(WrapMul(WrapSub(Div(index, Columns), TopRow), RowHeight), MarginY);
     return SizedRect(left, top, WrapAdd(ItemWidth, 8), ItemHeight);
 }
 
@@ -320,8 +319,8 @@ void TQorWindow::Update() {
         BlinkCount = WrapAdd(BlinkCount, 1);
     }
     if (ScrollOffset != 0) {
-        ScrollOffset = ScrollOffset > 0 ? std::max(ScrollOffset - 4, 0)
-                                        : std::min(ScrollOffset + 4, 0);
+        ScrollOffset =
+            ScrollOffset > 0 ? std::max(ScrollOffset - 4, 0) : std::min(ScrollOffset + 4, 0);
         if (ScrollOffset == 0) {
             Compose();
             BlinkCount = 0;
@@ -368,7 +367,8 @@ void TQorGoldWindow::Refresh() {
     if (!IsOpen()) return;
     const AnsiString& currency = DbVocabulary->Currency;
     const int64_t l = static_cast<int64_t>(currency.size());
-    const int32_t right = static_cast<int32_t>(std::max<int64_t>(int64_t{Width} - 6 * l, INT32_MIN));
+    const int32_t right =
+        static_cast<int32_t>(std::max<int64_t>(int64_t{Width} - 6 * l, INT32_MIN));
     DrawText(WrapSub(right, 44), 8, FormatWidth(GamePartyInfo->Gold, 6), 0, true);
     DrawText(WrapSub(right, 8), 8, currency, 1, true);
 }
@@ -414,8 +414,15 @@ namespace {
 // "：", the full-width colon before a quantity.
 const char* const kQuantityColon = "\xA3\xBA";
 
-void SetupListWindow(TQorWindow& list, TQorHelpWindow& help) {
+void SetupHelp(TQorHelpWindow& help) {
     help.Setup(0, 0, 320, 32, false);
+    // The help window has just been drawn blank: its old text must not keep
+    // the next SetText from drawing the same text again.
+    help.Text.clear();
+}
+
+void SetupListWindow(TQorWindow& list, TQorHelpWindow& help) {
+    SetupHelp(help);
     if (GameSystem->Scene == scMenu)
         list.Setup(0, 32, 320, 208, false);
     else
@@ -477,7 +484,7 @@ void TQorSkillWindow::Setup(int32_t actorId) {
     ActorId = actorId;
     TQorgPlayerItem& actor = *GameActors->GetActor(actorId);
     Columns = 2;
-    HelpWindow.Setup(0, 0, 320, 32, false);
+    SetupHelp(HelpWindow);
     if (GameSystem->Scene == scMenu) {
         StatusWindow.Setup(0, 32, 320, 32, false);
         TQorWindow::Setup(0, 64, 320, 176, false);

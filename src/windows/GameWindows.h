@@ -74,7 +74,8 @@ class TQorWindow {
     virtual void Draw();
     // Text into Contents; with `direct` and the list at its top row also
     // straight into WindowImage, so that it shows without a Refresh.
-    virtual void DrawText(int32_t x, int32_t y, const AnsiString& text, int32_t colour, bool direct);
+    virtual void DrawText(int32_t x, int32_t y, const AnsiString& text, int32_t colour,
+                          bool direct);
 
     // The item's cell from the skin, the cursor (blinking while input is
     // enabled) when `withCursor` and the window is active, then the item's
@@ -108,7 +109,7 @@ class TQorWindow {
     int32_t ItemCount = 0;
     int32_t Cursor = 0;
     int32_t TopRow = 0;
-    int32_t ScrollOffset = 0;  // the slide in pixels, 4 a frame toward 0
+    int32_t ScrollOffset = 0;   // the slide in pixels, 4 a frame toward 0
     bool Active = false;        // the cursor is shown
     bool InputEnabled = false;  // the cursor moves by input and blinks
     int32_t BlinkCount = 0;

@@ -5,6 +5,7 @@
 #include "engine/RuntimeData.h"
 #include "main/QS_Base.h"
 #include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
 #include "platform/RunTime.h"
 #include "world/QGD_Map.h"
 
@@ -47,9 +48,14 @@ void TQorgPanorama::LoadPicture() {
         Sheet.SetSize(2 * kBorder, 2 * kBorder);
         Sheet.Clear();
     } else {
+        // A name that is not found is never opened as it stands: that would
+        // read wherever the name points, or in the working folder, and wait
+        // forever on a pipe. It fails as opening it would.
+        const AnsiString name = GameMap->GetPanoramaName();
+        const auto path = LocateResourceFile(name, "Panorama", PictureFileExts);
+        if (!path) throw EFOpenError(name);
         TBitmap bitmap;
-        LoadImageFile(bitmap,
-                      FindResourceFile(GameMap->GetPanoramaName(), "Panorama", PictureFileExts));
+        LoadImageFile(bitmap, *path);
         const int32_t w = bitmap.Width;
         const int32_t h = bitmap.Height;
         PictureWidth = w;

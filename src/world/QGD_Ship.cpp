@@ -197,11 +197,13 @@ void TQorgShip::Draw(TGlimraBoard& board) {
     }
     if (!Active) return;
     const int32_t x = GetScreenX();
-    int32_t y = GetScreenY() - GetJumpHeight();
-    // The shadow stays on the tile while the airship rises above it.
-    const int32_t height = Descent > 0 ? Descent : kShadowHeight - Ascent;
-    if (GameSystem != nullptr) GameSystem->SystemGraphic.DrawShadow(board, x - 8, y - 16, height);
-    y -= height / 16;
+    int32_t y = WrapSub(GetScreenY(), GetJumpHeight());
+    // The shadow stays on the tile while the airship rises above it. The
+    // counters come from saves too: 32-bit arithmetic.
+    const int32_t height = Descent > 0 ? Descent : WrapSub(kShadowHeight, Ascent);
+    if (GameSystem != nullptr)
+        GameSystem->SystemGraphic.DrawShadow(board, WrapSub(x, 8), WrapSub(y, 16), height);
+    y = WrapSub(y, height / 16);
     if (CurrentMap == nullptr) return;
     TQorCharSetGraphic& cache = CurrentMap->CharSetGraphic;
     int32_t sheet = cache.IndexOf(GraphicName);

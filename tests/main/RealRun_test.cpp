@@ -232,6 +232,29 @@ class RealRunTest : public ::testing::Test {
         return WaitUntil([&] { return CountOf(Stderr(), part) >= times; }, seconds);
     }
 
+    // F12 in the window: a second reset, after which the trace shows `next`.
+    void RestartOnF12(const std::string& window, const std::string& next) const {
+        ASSERT_TRUE(Focus(window)) << "the window lost the keyboard";
+        Shell("xdotool key F12");
+        ASSERT_TRUE(StderrHas("tessark-trace: reset", 2)) << "F12 did not reset\n" << Stderr();
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::string all = Stderr();
+            return all.find(next, all.rfind("tessark-trace: reset")) != std::string::npos;
+        })) << Stderr();
+    }
+
+    // Closed by the window manager, as the user closes it: the player ends
+    // with status 0.
+    void CloseAndEndCleanly(const std::string& window) {
+        ASSERT_TRUE(Focus(window)) << "the window lost the keyboard";
+        Shell("xdotool key alt+F4");
+        const int status = WaitExit(FPlayerPid);
+        ASSERT_NE(status, -1) << "the player did not end when its window was closed";
+        FPlayerPid = 0;
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
+    }
+
     // X windows called `name`, with the class they give ("" for none).
     static std::vector<std::pair<std::string, std::string>> WindowsNamed(const std::string& name) {
         std::vector<std::pair<std::string, std::string>> found;
@@ -285,23 +308,9 @@ TEST_F(RealRunTest, OpensItsWindowRunsFramesRestartsOnF12AndClosesWithItsWindow)
     ASSERT_TRUE(StderrHas("tessark-trace: reset")) << Stderr();
     ASSERT_TRUE(StderrHas("tessark-trace: frame 60 scene 6")) << "frames do not run\n" << Stderr();
 
-    ASSERT_TRUE(Focus(window)) << "the window never got the keyboard";
-    Shell("xdotool key F12");
-    ASSERT_TRUE(StderrHas("tessark-trace: reset", 2)) << "F12 did not reset\n" << Stderr();
     // The frame counter starts again with the game.
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::string all = Stderr();
-        return all.find("frame 30 scene 6", all.rfind("tessark-trace: reset")) != std::string::npos;
-    })) << Stderr();
-
-    // Closed by the window manager, as the user closes it.
-    ASSERT_TRUE(Focus(window)) << "the window lost the keyboard";
-    Shell("xdotool key alt+F4");
-    const int status = WaitExit(FPlayerPid);
-    ASSERT_NE(status, -1) << "the player did not end when its window was closed";
-    FPlayerPid = 0;
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << Stderr();
+    ASSERT_NO_FATAL_FAILURE(RestartOnF12(window, "frame 30 scene 6"));
+    ASSERT_NO_FATAL_FAILURE(CloseAndEndCleanly(window));
 }
 
 TEST_F(RealRunTest, ATerminationSignalClosesThePlayerCleanly) {
@@ -342,6 +351,36 @@ TEST_F(RealRunTest, MissingDatabaseShowsTheErrorAndEndsWithAFailure) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_EQ(Stderr().find("tessark-trace: frame"), std::string::npos);
+}
+
+TEST_F(RealRunTest, TheDemoGameGoesFromItsTitleOntoItsMapAndBackOnF12) {
+    const std::string maker = std::string(TESSARK_BINARY_DIR) + "/tools/demogame/make-demo-game";
+    ASSERT_TRUE(fs::exists(maker)) << maker << " is not built";
+    const std::string demo = FWork / "demo";
+    ASSERT_EQ(std::system(("'" + maker + "' '" + demo + "'").c_str()), 0);
+    FPlayerPid =
+        Spawn({FPlayer, "--game", demo, "TestPlay", "ShowTitle", "Window"}, "/dev/null", FErr);
+    ASSERT_NE(FPlayerPid, 0);
+    std::string window;
+    ASSERT_TRUE(WaitUntil([&] {
+        window = Shell("xdotool search --name '^Tessark Demo$' 2>/dev/null | head -1");
+        return !window.empty();
+    })) << "no window\n"
+        << Stderr();
+    // The title is up and waiting; Return takes New Game, the cursor's first
+    // item, and the start map runs.
+    ASSERT_TRUE(StderrHas("tessark-trace: frame 120 scene 6")) << Stderr();
+    ASSERT_TRUE(Focus(window)) << "the window never got the keyboard";
+    ASSERT_TRUE(WaitUntil([&] {
+        Shell("xdotool key Return");
+        return StderrHas("scene 0", 1, 2);
+    })) << "New Game did not reach the map\n"
+        << Stderr();
+    EXPECT_EQ(Stderr().find("Cannot"), std::string::npos) << Stderr();
+
+    // F12 restarts at the title.
+    ASSERT_NO_FATAL_FAILURE(RestartOnF12(window, "scene 6"));
+    ASSERT_NO_FATAL_FAILURE(CloseAndEndCleanly(window));
 }
 
 }  // namespace

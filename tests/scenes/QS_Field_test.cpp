@@ -109,6 +109,40 @@ TEST(FieldSceneTest, UpdateRunsCommonEventsThenCharactersThenTheFieldInterpreter
     EXPECT_EQ(GameSystem->GetVariable(10), 123);
 }
 
+// A frame that lags skips the draw: the game must run the same either way.
+TEST(FieldSceneTest, DrawDrawsNoRandomNumber) {
+    TFieldWorld w([](TGameFolderWriter& g) {
+        TQorEventPageItem& page = AddEvent(g.Map(1), 1, 9, 9);
+        page.GraphicName = "People";
+        page.MoveType = mtRandom;
+    });
+    GameScreen->SetWeather(2, 2);
+    GameScreen->SetShake(5, 5, 600);
+    w.Frames(10);
+    const uint32_t seed = RandSeed;
+    FieldScene->ForceDraw = true;
+    FieldScene->Draw();
+    FieldScene->Draw();
+    EXPECT_EQ(RandSeed, seed);
+    EXPECT_FALSE(FieldScene->ForceDraw);
+}
+
+// F9 opens the debug scene in test play only, without a fade; the map is
+// still shown when it comes back.
+TEST(FieldSceneTest, F9OpensTheDebugSceneInTestPlayOnly) {
+    for (const bool testPlay : {false, true}) {
+        SCOPED_TRACE(testPlay);
+        TFieldWorld w({}, testPlay);
+        w.H->PressKey(scF9);
+        const int64_t presents = w.H->PresentCount;
+        FieldScene->Update();
+        w.H->ReleaseKey(scF9);
+        EXPECT_EQ(GameSystem->Scene, testPlay ? scDebug : scField);
+        EXPECT_EQ(w.H->PresentCount, presents) << "no fade";
+        EXPECT_TRUE(FieldScene->Shown);
+    }
+}
+
 // ---- Draw order ----------------------------------------------------------------
 
 TEST(FieldSceneTest, DrawOrderIsLayerThenFootLineThenHeroThenColumn) {
@@ -409,6 +443,24 @@ TEST(FieldSceneTest, TheInnLastsAsLongAsItsMusicUpTo600Frames) {
     }
 }
 
+// Stays one after another (a script that loops over the inn): each comes
+// back to the music from before the stays, never to the inn's own.
+TEST(FieldSceneTest, StaysInARowComeBackToTheMusicFromBefore) {
+    TFieldWorld w([](TGameFolderWriter& g) { g.Db->System->InnMusic.FileName = "Rest"; });
+    TQorMusic town;
+    town.FileName = "Town";
+    GameSystem->PlayMusic(town, false);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        w.Recorder->Clear();
+        FieldScene->InnRest();
+        EXPECT_EQ(GameSystem->CurrentMusic.FileName, "Town");
+        const std::string calls = w.Recorder->Joined();
+        EXPECT_NE(calls.find("Rest"), std::string::npos) << calls;
+        EXPECT_LT(calls.find("Rest"), calls.rfind("Town")) << calls;
+    }
+}
+
 TEST(FieldSceneTest, GameOverOnlyWhenEveryMemberIsDead) {
     TFieldWorld w;
     FieldScene->CheckGameOver();
@@ -451,8 +503,8 @@ TEST(FieldSceneTest, GameOverWaitsForTheWindowAndANestedCheckReturnsAtOnce) {
 TEST(FieldSceneTest, TheGameOverFramesDoNotReenterTheParallelScriptThatAskedForThem) {
     TFieldWorld w([](TGameFolderWriter& g) {
         g.Db->Switches->GetOrCreateItem(1);
-        TQorEventPageItem& page = AddEvent(g.Map(1), 1, 1, 1,
-                                           {Line(10330, {0, 0, 1}), Line(10220, {0, 7, 0, 1, 0, 1})});
+        TQorEventPageItem& page =
+            AddEvent(g.Map(1), 1, 1, 1, {Line(10330, {0, 0, 1}), Line(10220, {0, 7, 0, 1, 0, 1})});
         page.Trigger = etParallel;
         page.Condition.Flags = ecSwitchA;
         page.Condition.SwitchA = 1;
@@ -491,6 +543,29 @@ TEST(FieldSceneTest, AParallelEventThatMovesTheRiddenVehicleToAnotherMapEndsItsP
     EXPECT_EQ(GameBoat->MapId, 2);
     EXPECT_EQ(GameSystem->GetVariable(5), 0) << "the moved event's script stopped";
     EXPECT_EQ(GameSystem->GetVariable(6), 0) << "the old map's later events did not run";
+    w.Frames(2);
+    EXPECT_TRUE(w.H->Messages.empty());
+}
+
+// The same during a teleport's refresh of the new map's events: the refresh
+// stops with the list it went through, and the hero ends where the event
+// sent it.
+TEST(FieldSceneTest, AParallelEventOfTheNewMapThatMovesTheRiddenVehicleStopsTheRefresh) {
+    TFieldWorld w([](TGameFolderWriter& g) {
+        TQorEventPageItem& first = AddEvent(g.Map(2), 1, 1, 1, {Line(10850, {0, 0, 1, 9, 9})});
+        first.Trigger = etParallel;
+        TQorEventPageItem& second = AddEvent(g.Map(2), 2, 2, 1, {Line(10220, {0, 6, 0, 0, 0, 1})});
+        second.Trigger = etParallel;
+    });
+    GameBoat->SetPosition(1, 5, 5);
+    GameParty->VehicleKind = vkBoat;
+    GameParty->Aboard = true;
+    FieldScene->RequestTeleport(2, 4, 4);
+    FieldScene->ExecuteTeleport();
+    EXPECT_EQ(GameParty->MapId, 1);
+    EXPECT_EQ(GameParty->X, 9);
+    EXPECT_EQ(GameSystem->GetVariable(6), 0) << "map 2's later event was not gone through";
+    EXPECT_EQ(ScreenBoard().Brightness, 100);
     w.Frames(2);
     EXPECT_TRUE(w.H->Messages.empty());
 }

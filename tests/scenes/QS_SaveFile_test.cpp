@@ -133,7 +133,7 @@ TEST_F(SaveFileSceneTest, SaveModeStartsOnTheLastSaveSlotAnyOtherNumberOnSlotOne
         SCOPED_TRACE(c.Last);
         SetUp();
         int32_t selected = -1, top = -1, stored = 0;
-        bool arrowDrawn = false;
+        bool arrowDrawn = false, arrowBlinks = false;
         OnTitle([&] {
             GameSystem->LastSaveSlot = c.Last;
             Open(true);
@@ -142,14 +142,19 @@ TEST_F(SaveFileSceneTest, SaveModeStartsOnTheLastSaveSlotAnyOtherNumberOnSlotOne
                 top = SaveFileScene->TopSlot;
                 stored = GameSystem->LastSaveSlot;
                 // The arrow's place differs from the bare band only while
-                // an arrow is drawn (the first 20 frames of every 40).
-                SaveFileScene->FrameCounter = 0;
-                SaveFileScene->Draw();
-                const TRect arrow{152, 232, 168, 240};
-                uint16_t first = ScreenBoard().ScanLine(239)[0];
-                for (int32_t y = arrow.Top; y < arrow.Bottom; ++y)
-                    for (int32_t x = arrow.Left; x < arrow.Right; ++x)
-                        arrowDrawn = arrowDrawn || ScreenBoard().ScanLine(y)[x] != first;
+                // an arrow is drawn: the first 20 frames of every 40.
+                const auto arrowAt = [](int32_t frame) {
+                    SaveFileScene->FrameCounter = frame;
+                    SaveFileScene->Draw();
+                    const uint16_t band = ScreenBoard().ScanLine(239)[0];
+                    bool drawn = false;
+                    for (int32_t y = 232; y < 240; ++y)
+                        for (int32_t x = 152; x < 168; ++x)
+                            drawn = drawn || ScreenBoard().ScanLine(y)[x] != band;
+                    return drawn;
+                };
+                arrowDrawn = arrowAt(0) && arrowAt(19) && arrowAt(40);
+                arrowBlinks = !arrowAt(20) && !arrowAt(39);
                 FH->RequestClose();
             });
         });
@@ -158,6 +163,7 @@ TEST_F(SaveFileSceneTest, SaveModeStartsOnTheLastSaveSlotAnyOtherNumberOnSlotOne
         EXPECT_EQ(top, c.Top);
         EXPECT_EQ(stored, c.Last) << "the stored number is left alone";
         EXPECT_EQ(arrowDrawn, c.DownArrow);
+        EXPECT_TRUE(arrowBlinks);
         TearDown();
     }
 }
@@ -259,6 +265,39 @@ TEST_F(SaveFileSceneTest, SavingIntoAnEmptySlotCountsTheSaveInsideItAndGoesBackT
     EXPECT_EQ(count, 42);
     EXPECT_EQ(countInFile, 42) << "counted inside the save itself";
     EXPECT_EQ(lastInFile, 5);
+}
+
+TEST_F(SaveFileSceneTest, LoadingASaveRestartsItsMusicAtOnceAndFadesTheMapIn) {
+    WriteGame();
+    int32_t scene = -1, mapId = -1;
+    bool musicAtOnce = false;
+    OnTitle([&] {
+        GameSystem->CurrentMusic.FileName = "Village";
+        GameSystem->CurrentMusic.FadeIn = 3000;
+        SaveAt(8, LocalDays(2026, 5, 1, 9, 0, 0, 0));
+        GameState->ResetAll();
+        Open(false);
+        OnSaveScreen([&] {
+            FRecorder->Clear();
+            Tap(scReturn);
+            When([] { return GameSystem->Scene == scField && ScreenBoard().Brightness == 100; },
+                 [&] {
+                     scene = GameSystem->Scene;
+                     mapId = GameParty->MapId;
+                     const std::string calls = FRecorder->Joined();
+                     const size_t play = calls.find("PlayMusic(Village)");
+                     musicAtOnce = play != std::string::npos &&
+                                   calls.find("FadeInMusic(0)", play) != std::string::npos;
+                     FH->RequestClose();
+                 });
+        });
+    });
+    EXPECT_EQ(Run({"TestPlay", "HideTitle", "Window"}), 0);
+    EXPECT_TRUE(FH->Messages.empty()) << FH->Messages[0].Text;
+    EXPECT_EQ(scene, scField);
+    EXPECT_EQ(mapId, 1);
+    EXPECT_TRUE(musicAtOnce) << FRecorder->Joined();
+    EXPECT_TRUE(Played("FadeOutMusic(800)")) << FRecorder->Joined();
 }
 
 TEST_F(SaveFileSceneTest, AFailedSaveKeepsTheGameOnTheScreenWithItsNumbersAndTheOldSlot) {

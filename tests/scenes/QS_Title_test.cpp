@@ -7,6 +7,7 @@
 #include "scenes/QS_SaveFile.h"
 #include "scenes/SceneRun.h"
 #include "windows/GameWindows.h"
+#include "world/QGD_Party.h"
 #include "world/SaveData.h"
 
 namespace {
@@ -185,6 +186,35 @@ TEST_F(TitleSceneTest, LogosShowOnceForAHundredFramesEachOrFortyWithTheDecisionH
         TearDown();
     }
     EXPECT_NEAR(measured[0] - measured[1], 3 * 60, 0.5) << "holding skips 60 frames a logo";
+}
+
+TEST_F(TitleSceneTest, NewGameFadesOutWaitsAndFadesTheStartMapIn) {
+    WriteGame();
+    int64_t chosenAt = -1, shownAt = -1;
+    int32_t mapId = -1, x = -1, y = -1;
+    When([&] { return TitleReady(); },
+         [&] {
+             FRecorder->Clear();
+             chosenAt = FH->Now;
+             Tap(scReturn);
+             When([] { return GameSystem->Scene == scField && ScreenBoard().Brightness == 100; },
+                  [&] {
+                      shownAt = FH->Now;
+                      mapId = GameParty->MapId;
+                      x = GameParty->X;
+                      y = GameParty->Y;
+                      FH->RequestClose();
+                  });
+         });
+    EXPECT_EQ(Run({"TestPlay", "ShowTitle", "Window"}), 0);
+    EXPECT_TRUE(FH->Messages.empty()) << FH->Messages[0].Text;
+    EXPECT_EQ(mapId, 1);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 5);
+    EXPECT_TRUE(Played("Decide")) << FRecorder->Joined();
+    EXPECT_TRUE(Played("FadeOutMusic(800)")) << FRecorder->Joined();
+    // Out over 5 frames, 48 + 16 frames of waiting, in over 34.
+    EXPECT_NEAR(static_cast<double>(shownAt - chosenAt) / scenerun::kFrameMs, 5 + 64 + 34, 3);
 }
 
 TEST_F(TitleSceneTest, ShutDownFadesTheMusicAndEndsTheProgram) {

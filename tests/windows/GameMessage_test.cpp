@@ -22,8 +22,8 @@ class TTypingWindow : public TQorMessageWindow {
                   bool direct) override {
         if (Logging) {
             if (!Log.empty()) Log += ' ';
-            Log += std::to_string(Frame) + ":" + std::to_string(x) + "," + std::to_string(y) +
-                   ":" + std::to_string(colour) + ":" + text;
+            Log += std::to_string(Frame) + ":" + std::to_string(x) + "," + std::to_string(y) + ":" +
+                   std::to_string(colour) + ":" + text;
         }
         TQorMessageWindow::DrawText(x, y, text, colour, direct);
     }
@@ -103,18 +103,27 @@ TEST_F(GameMessageTest, TypingShowsEachByteInItsFrameAtItsPen) {
         {"a pause of 15 frames", {"A\\.B"}, false, "1:8,8:0:A 18:14,8:0:B"},
         {"a pause of 60 frames", {"A\\|B"}, false, "1:8,8:0:A 63:14,8:0:B"},
         {"pauses do nothing at once", {"A\\.\\|B"}, true, "1:8,8:0:A 1:14,8:0:B"},
-        {"instant on in the text", {"\\>ABCDE\\<FGH"}, false,
+        {"instant on in the text",
+         {"\\>ABCDE\\<FGH"},
+         false,
          "1:8,8:0:AB 1:20,8:0:CD 1:32,8:0:E 2:38,8:0:FG 3:50,8:0:H"},
         {"every line at once", {"AB", "CD"}, true, "1:8,8:0:AB 1:8,24:0:CD"},
         {"a special glyph keeps its letter", {"$AB"}, false, "1:8,8:0:$A 2:20,8:0:B"},
         {"... also at speed 2", {"\\S[2]$AB"}, false, "1:8,8:0:$A 4:20,8:0:B"},
         {"a dollar sign is one glyph", {"$$B"}, false, "1:8,8:0:$$ 2:14,8:0:B"},
         {"a dollar after a letter starts a pair", {"A$B"}, false, "1:8,8:0:A 2:14,8:0:$B"},
-        {"the narrow space", {"\\_AB"}, false, "1:8,8:0:\x01"
-                                                "A 2:17,8:0:B"},
-        {"an escaped backslash stays literal", {"\\\\N[1]"}, false,
+        {"the narrow space",
+         {"\\_AB"},
+         false,
+         "1:8,8:0:\x01"
+         "A 2:17,8:0:B"},
+        {"an escaped backslash stays literal",
+         {"\\\\N[1]"},
+         false,
          "1:8,8:0:\\N 2:20,8:0:[1 3:32,8:0:]"},
-        {"a double-byte character is one piece", {"\xB0\xA1Z"}, false,
+        {"a double-byte character is one piece",
+         {"\xB0\xA1Z"},
+         false,
          "1:8,8:0:\xB0\xA1 2:20,8:0:Z"},
         {"a lead byte at the end stands alone", {"A\xB0"}, false, "1:8,8:0:A 2:14,8:0:\xB0"},
         {"a trailing backslash", {"AB\\", "C"}, false, "1:8,8:0:AB 4:8,24:0:C"},
@@ -185,6 +194,8 @@ TEST_F(GameMessageTest, TheTextEndsByAKeyOrByItself) {
     EXPECT_TRUE(w.IsOpen());
     Press(w, InputBit(ibCancel));
     EXPECT_EQ(w.ClosingStep, 1);
+    // The close redraws the window from its skin: it shrinks blank.
+    for (uint8_t p : winfix::AllPixels(w.WindowImage)) ASSERT_LT(p, winfix::kTextBase);
 
     w.Prepare();
     w.AddLine("AB\\^");
@@ -241,16 +252,24 @@ TEST(MessageArgument, ReadsTheLongestNumberAtTheStartOfTheBracket) {
         int32_t Start, Want, WantIndex;
     };
     const TCase cases[] = {
-        {"[12x]", 0, 12, 5},         {"[x]", 0, -1, 3},
-        {"12]", 0, -1, 0},           {"[-5]", 0, -5, 4},
-        {"[$1F]", 0, 31, 5},         {"[0x10]", 0, 16, 6},
-        {"[0x]", 0, 0, 4},           {"[ 7]", 0, 7, 4},
+        {"[12x]", 0, 12, 5},
+        {"[x]", 0, -1, 3},
+        {"12]", 0, -1, 0},
+        {"[-5]", 0, -5, 4},
+        {"[$1F]", 0, 31, 5},
+        {"[0x10]", 0, 16, 6},
+        {"[0x]", 0, 0, 4},
+        {"[ 7]", 0, 7, 4},
         {"[2147483648]", 0, 214748364, 12},
         {"[-2147483648]", 0, INT32_MIN, 13},
-        {"[$FFFFFFFF]", 0, -1, 11},  {"[$123456789]", 0, 0x12345678, 12},
-        {"[12", 0, 12, 4},           {"[]", 0, -1, 2},
-        {"[+]", 0, -1, 3},           {"ab[3]", 2, 3, 5},
-        {"[", 0, -1, 2},             {"[5]", 3, -1, 3},
+        {"[$FFFFFFFF]", 0, -1, 11},
+        {"[$123456789]", 0, 0x12345678, 12},
+        {"[12", 0, 12, 4},
+        {"[]", 0, -1, 2},
+        {"[+]", 0, -1, 3},
+        {"ab[3]", 2, 3, 5},
+        {"[", 0, -1, 2},
+        {"[5]", 3, -1, 3},
     };
     for (const TCase& c : cases) {
         int32_t index = c.Start;
@@ -274,7 +293,8 @@ TEST(MessageArgument, ReadsTheLongestNumberAtTheStartOfTheBracket) {
 
 TEST_F(GameMessageTest, AddLineExpandsNamesVariablesAndTheNarrowSpace) {
     TQorgPlayerItem& hero = NewActor("Hero");
-    while (GamePartyInfo->MemberCount > 0) GamePartyInfo->RemoveMember(GamePartyInfo->GetMemberId(0));
+    while (GamePartyInfo->MemberCount > 0)
+        GamePartyInfo->RemoveMember(GamePartyInfo->GetMemberId(0));
     GamePartyInfo->AddMember(hero.Id);
     GameSystem->SetVariable(3, -42);
     const AnsiString id = std::to_string(hero.Id);
@@ -351,8 +371,12 @@ TEST_F(GameMessageTest, ChoicesWriteTheirIndexOrTheCancelValue) {
         {"cancel not allowed", 0, {cancel}, 0xEE, {}, false},
         {"cancel as the second", 2, {cancel}, 1, {"Cancel"}, true},
         {"decision and cancel: cancel wins", 3, {ok | cancel}, 2, {"Decision", "Cancel"}, true},
-        {"the fifth choice is selectable", 0, {down, down, down, down, 0, 0, 0, 0, ok}, 4,
-         {"Cursor", "Cursor", "Cursor", "Cursor", "Decision"}, true},
+        {"the fifth choice is selectable",
+         0,
+         {down, down, down, down, 0, 0, 0, 0, ok},
+         4,
+         {"Cursor", "Cursor", "Cursor", "Cursor", "Decision"},
+         true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -474,7 +498,7 @@ TEST_F(GameMessageTest, OnTheMapTheMessageAvoidsTheHero) {
         bool Avoid;
         int32_t Foot, WantPosition;
     };
-    const TCase cases[] = {{true, 112, 2}, {true, 130, 1}, {true, 152, 0}, {true, 151, 1},
+    const TCase cases[] = {{true, 112, 2}, {true, 130, 1},  {true, 152, 0}, {true, 151, 1},
                            {true, 113, 1}, {false, 112, 1}, {false, 200, 1}};
     for (const TCase& c : cases) {
         GameSystem->MessageAvoidHero = c.Avoid;
@@ -546,9 +570,10 @@ TEST_F(GameMessageTest, ChoicesBesideAFaceLeaveItRoom) {
 // a patterned screen: the same frames every run, and the frames this
 // drawing has always given.
 TEST_F(GameMessageTest, ATypedMessageWithFaceAndChoicesDrawsTheSameFrames) {
-    Env.Game.Write("FaceSet/Face.png", mainfix::PngBytes(mainfix::Picture(192, 96, [](int32_t x, int32_t y) {
-                       return static_cast<uint8_t>((x / 4 + y / 4) % 7 == 0 ? 0 : 1 + (x ^ y) % 200);
-                   })));
+    Env.Game.Write(
+        "FaceSet/Face.png", mainfix::PngBytes(mainfix::Picture(192, 96, [](int32_t x, int32_t y) {
+            return static_cast<uint8_t>((x / 4 + y / 4) % 7 == 0 ? 0 : 1 + (x ^ y) % 200);
+        })));
     GameSystem->Scene = scField;
     GameSystem->FaceName = "Face";
     GameSystem->ShowFace = true;
@@ -570,7 +595,8 @@ TEST_F(GameMessageTest, ATypedMessageWithFaceAndChoicesDrawsTheSameFrames) {
                     Board().ScanLine(y)[x] = static_cast<uint16_t>(x * 97 + y * 31);
             w.Draw();
             hashes.push_back(winfix::BoardHash(Board()));
-            if (frame == 20 || frame == 59) winfix::ShootBoard(Board(), "message" + std::to_string(frame));
+            if (frame == 20 || frame == 59)
+                winfix::ShootBoard(Board(), "message" + std::to_string(frame));
         }
         EXPECT_EQ(w.Cursor, 1);
         return hashes;

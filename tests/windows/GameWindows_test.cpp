@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/QD_Item.h"
@@ -33,8 +33,8 @@ class GameWindowsTest : public WindowTest {
   protected:
     // A list of `count` items in `columns` columns, `rows` visible rows,
     // open, input enabled, at the given top row and cursor.
-    void MakeList(TListWindow& w, int32_t columns, int32_t count, int32_t rows,
-                  int32_t topRow = 0, int32_t cursor = 0) {
+    void MakeList(TListWindow& w, int32_t columns, int32_t count, int32_t rows, int32_t topRow = 0,
+                  int32_t cursor = 0) {
         w.Columns = columns;
         w.Setup(0, 0, 320, 16 * rows + 16, false);
         w.ItemCount = count;
@@ -96,8 +96,8 @@ TEST_F(GameWindowsTest, CursorMovesByTheRepeatPulsesAndScrollsAtTheEdges) {
         // The slide has already moved its first 4 pixels.
         const int32_t offset = c.WantOffset == 0 ? 0 : c.WantOffset - (c.WantOffset > 0 ? 4 : -4);
         EXPECT_EQ(w.ScrollOffset, offset);
-        EXPECT_EQ(Sounds(), c.WantSound ? std::vector<std::string>{"Cursor"}
-                                        : std::vector<std::string>{});
+        EXPECT_EQ(Sounds(),
+                  c.WantSound ? std::vector<std::string>{"Cursor"} : std::vector<std::string>{});
     }
 }
 
@@ -198,9 +198,8 @@ TEST_F(GameWindowsTest, SquashCutsTheTruncatedFractionOfTheHeight) {
     };
     const TCase cases[] = {
         {112, 0, 1, 8},  // 7 when the fraction is rounded to a double first
-        {112, 0, 7, 56}, {112, 0, 8, 56}, {112, 1, 0, 56}, {112, 2, 0, 48},
-        {112, 8, 0, 0},  {112, 0, 0, 56}, {80, 0, 3, 17},  {80, 4, 0, 22},
-        {32, 7, 0, 2},   {240, 0, 1, 17},
+        {112, 0, 7, 56}, {112, 0, 8, 56}, {112, 1, 0, 56}, {112, 2, 0, 48}, {112, 8, 0, 0},
+        {112, 0, 0, 56}, {80, 0, 3, 17},  {80, 4, 0, 22},  {32, 7, 0, 2},   {240, 0, 1, 17},
     };
     for (const TCase& c : cases) {
         TQorWindow w;
@@ -323,8 +322,9 @@ TEST_F(GameWindowsTest, HelpTextTurnsSpacesNarrowAndRedrawsOnlyOnAChange) {
     TQorHelpWindow w;
     w.Setup(0, 0, 320, 32, false);
     w.SetText("a b\xB0\xA0");
-    EXPECT_EQ(w.Text, "a\x01"
-                      "b\xB0\xA0");
+    EXPECT_EQ(w.Text,
+              "a\x01"
+              "b\xB0\xA0");
     Glyphs.Asked.clear();
     w.SetText("a b\xB0\xA0");
     EXPECT_TRUE(Glyphs.Asked.empty());
@@ -335,6 +335,7 @@ TEST_F(GameWindowsTest, HelpTextTurnsSpacesNarrowAndRedrawsOnlyOnAChange) {
 class ListWindowsTest : public GameWindowsTest {
   protected:
     void SetUp() override {
+        GameWindowsTest::SetUp();
         GameSystem->Scene = scMenu;
         TQorItemItem& potion = *DbItems->AddItem();
         Potion = potion.Id;
@@ -368,8 +369,19 @@ TEST_F(ListWindowsTest, ItemListColoursWhatCannotBeUsedGreyQuantityToo) {
     EXPECT_EQ(colourAt(b.Left + 4, b.Top), winfix::kTextBase + 3);
     EXPECT_EQ(colourAt(b.Left + 4 + 120, b.Top), winfix::kTextBase + 3);
     // "：" then the quantity as "%2d".
-    EXPECT_NE(AskedText().find("Sword\xA3\xBA" "12"), std::string::npos) << AskedText();
-    EXPECT_NE(AskedText().find("Potion\xA3\xBA" "3"), std::string::npos) << AskedText();
+    EXPECT_NE(AskedText().find("Sword\xA3\xBA"
+                               "12"),
+              std::string::npos)
+        << AskedText();
+    EXPECT_NE(AskedText().find("Potion\xA3\xBA"
+                               "3"),
+              std::string::npos)
+        << AskedText();
+
+    // Set up again without a Hide: the same help text is drawn again.
+    Glyphs.Asked.clear();
+    w.Setup(0);
+    EXPECT_EQ(AskedText().rfind("Heals"), AskedText().size() - 5) << AskedText();
 
     w.Cursor = 1;
     w.Update();
@@ -453,7 +465,8 @@ TEST_F(ListWindowsTest, AScrolledItemListDrawsTheSameFrames) {
             Board().Clear();
             w.Draw();
             hashes.push_back(winfix::BoardHash(Board()));
-            if (frame == 30 || frame == 119) winfix::ShootBoard(Board(), "items" + std::to_string(frame));
+            if (frame == 30 || frame == 119)
+                winfix::ShootBoard(Board(), "items" + std::to_string(frame));
         }
         EXPECT_GT(w.TopRow, 0);
         return hashes;

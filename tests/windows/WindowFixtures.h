@@ -1,6 +1,6 @@
-// A small world for the window tests: the game environment's database with
-// named system sounds, the system state with a skin painted in code and a
-// fake glyph source, the actors and the party, the message queue, a
+// A small world for the window tests: the battlers' world (the database
+// with named system sounds, the system state, the actors, the party, the
+// message queue), a skin painted in code with a fake glyph source, a
 // headless screen and an input poller whose snapshot the test sets.
 //
 // The skin gives each part one index, so that a pixel tells what was drawn
@@ -35,6 +35,7 @@
 #include "windows/GameWindows.h"
 #include "world/QGD_PartyInfo.h"
 #include "world/QGD_Player.h"
+#include "world/WorldFixtures.h"
 
 namespace winfix {
 
@@ -78,40 +79,32 @@ inline void PaintSkin(TGlimraSheet& skin) {
     skin.UpdatePalette();
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public worldfix::WorldTest {
   protected:
-    WindowTest() : FPlatform(UseHeadlessPlatform()) {
+    WindowTest() : FPlatform(UseHeadlessPlatform()) {}
+    ~WindowTest() override { SetPlatform(nullptr); }
+    void SetUp() override {
         DbSystem->CursorSound.FileName = "Cursor";
         DbSystem->DecisionSound.FileName = "Decision";
         DbSystem->CancelSound.FileName = "Cancel";
         DbSystem->BuzzerSound.FileName = "Buzzer";
-        MessagePool = &FPool;
-        GameSystem = new TQorgSystem();
+        WorldTest::SetUp();
         PaintSkin(GameSystem->SystemGraphic.Skin);
         GameSystem->SystemGraphic.SetGlyphSource(&Glyphs);
-        GameActors = new TQorgPlayer();
-        GamePartyInfo = new TQorgPartyInfo();
         FDraw = std::make_unique<TGlimraDraw>();
         MainDraw = FDraw.get();
         FInput = std::make_unique<TMultiInput>();
         MainInput = FInput.get();
         Env.Recorder->Clear();
     }
-    ~WindowTest() override {
+    void TearDown() override {
         MainInput = nullptr;
         FInput.reset();
         MainDraw = nullptr;
         FDraw.reset();
-        delete GamePartyInfo;
-        GamePartyInfo = nullptr;
-        delete GameActors;
-        GameActors = nullptr;
-        delete GameSystem;
-        GameSystem = nullptr;
-        MessagePool = nullptr;
         HeroFootLineHook = nullptr;
         TestPlayMode = false;
-        SetPlatform(nullptr);
+        WorldTest::TearDown();
     }
 
     // The snapshot one Update of the poller would leave.
@@ -140,21 +133,16 @@ class WindowTest : public ::testing::Test {
     TQorgPlayerItem& NewActor(const AnsiString& name) {
         TQorPlayerItem& record = *DbActors->AddItem();
         record.Name = name;
-        delete GamePartyInfo;
-        delete GameActors;
-        GameActors = new TQorgPlayer();
-        GamePartyInfo = new TQorgPartyInfo();
+        Restart();
         return *GameActors->GetActor(record.Id);
     }
 
     TGlimraBoard& Board() { return *MainDraw->Board; }
 
-    mainfix::TGameEnvironment Env;
     TNotingGlyphs Glyphs;
 
   private:
     THeadlessPlatform& FPlatform;
-    TQorMessagePool FPool;
     std::unique_ptr<TGlimraDraw> FDraw;
     std::unique_ptr<TMultiInput> FInput;
 };
@@ -164,7 +152,8 @@ inline std::vector<uint8_t> Row(const TGlimraSheet& s, int32_t y) {
     return std::vector<uint8_t>(s.ScanLine(y), s.ScanLine(y) + s.Width());
 }
 inline std::vector<uint8_t> AllPixels(const TGlimraSheet& s) {
-    return std::vector<uint8_t>(s.Pixels(), s.Pixels() + static_cast<size_t>(s.Width()) * s.Height());
+    return std::vector<uint8_t>(s.Pixels(),
+                                s.Pixels() + static_cast<size_t>(s.Width()) * s.Height());
 }
 
 // FNV-1a over the board's pixels.

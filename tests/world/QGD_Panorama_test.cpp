@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "data/QD_Map.h"
 #include "support/ChunkBytes.h"
 #include "support/MainFixtures.h"
+#include "support/ScopedEngine.h"
 #include "world/QGD_Map.h"
 
 namespace {
@@ -83,6 +85,26 @@ TEST_F(PanoramaTest, PicturesAndTheirBorders) {
 
     mapFile.PanoramaName = "missing";
     EXPECT_THROW(pano.LoadPicture(), Exception);
+}
+
+// The picture comes from the game's "Panorama" folder (or the run-time
+// package's) or not at all: a name that is found nowhere there is never
+// opened as it stands, which would read a file wherever the name points or
+// in the working folder (and wait forever on a pipe).
+TEST_F(PanoramaTest, ANameFoundInNoPanoramaFolderIsNeverOpened) {
+    WritePanorama("sky", 40, 20);
+    pano.LoadPicture();
+    const std::string picture = mainfix::PngBytes(mainfix::Picture(30, 10, Code));
+    const std::string outside = env.Config.Write("elsewhere", picture);
+    env.Config.Write("here", picture);
+    TScopedWorkingFolder working(env.Config.Path());
+    for (const std::string& name : {outside, std::string("here"), std::string("missing")}) {
+        SCOPED_TRACE(name);
+        mapFile.PanoramaName = name;
+        EXPECT_THROW(pano.LoadPicture(), EFOpenError);
+        EXPECT_EQ(pano.PictureWidth, 40);
+        EXPECT_EQ(pano.PictureHeight, 20);
+    }
 }
 
 TEST_F(PanoramaTest, ParallaxFollowsTheViewAcrossTheMap) {

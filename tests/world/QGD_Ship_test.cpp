@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "support/RecordChunks.h"
 #include "world/EventWorld.h"
 #include "world/ScreenFixtures.h"
@@ -219,6 +221,34 @@ TEST_F(VehicleTest, TheAirshipShadowStaysOnItsTile) {
         } else {
             EXPECT_EQ(screenfix::LitBounds(board), (TRect{x - 8, y - 16, x + 8, y}));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Climb and descent counters come from saves: any value draws without a
+// fault, the height taken in 32 bits. These lift the airship far off the
+// screen and leave a shadow of no strength.
+TEST_F(VehicleTest, SavedClimbCountersOfAnyValueDraw) {
+    WritePicture("System/Skin", 160, 80, 7);
+    WritePicture("CharSet/Air", 288, 256, 5);
+    GameSystem->ChangeSystemGraphic("Skin", 0, 0);
+    PlaceAirship("Air", 5, 5);
+    GameAirship->Flying = true;
+    struct TCase {
+        int32_t Ascent, Descent;
+    };
+    for (const TCase c :
+         {TCase{INT32_MIN, 0}, TCase{INT32_MIN + 255, -1}, TCase{INT32_MAX, INT32_MIN}}) {
+        SCOPED_TRACE(testing::Message() << c.Ascent << " " << c.Descent);
+        GameAirship->Ascent = c.Ascent;
+        GameAirship->Descent = c.Descent;
+        TGlimraBoard board;
+        board.SetSize(320, 240);
+        GameAirship->Draw(board);
+        EXPECT_EQ(screenfix::LitPixels(board), 0);
     }
 }
 

@@ -150,6 +150,25 @@ class SaveGame {
         FieldScripter->Start(1, script);
     }
 
+    // The world's share of `n` map frames, in the map screen's order,
+    // without the message window and the drawing.
+    void Frames(int n) {
+        for (int f = 0; f < n; ++f) {
+            GameMap->FreeDetachedEvents();
+            for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i)
+                GameMap->GetCharacter(i)->UpdatedThisFrame = false;
+            for (int i = 0; i < GameCommonEvents->Count(); ++i)
+                GameCommonEvents->Items(i)->UpdateParallel();
+            for (int32_t i = 0; i < GameMap->GetCharacterCount(); ++i)
+                GameMap->GetCharacter(i)->Update();
+            GamePartyInfo->UpdateTimer();
+            GameScreen->Update();
+            GamePictures->UpdateAll();
+            FieldScripter->Update();
+            GamePanorama->Update();
+        }
+    }
+
     // What the live game would save now.
     TByteVec LiveBytes() {
         TMemoryStream m;
@@ -229,7 +248,7 @@ TEST(SaveDataObjects, CreatedResetAndFreedTogether) {
         game.Enter(1, 2, 2);
         game.Play();
         const int events = GameMap->Events->Count();
-        ASSERT_EQ(events, 1);
+        ASSERT_EQ(events, 3);
 
         RandSeed = 77;
         game.State->ResetAll();
@@ -346,7 +365,7 @@ TEST(SaveFile, LoadAndSaveAgainGivesTheSameFile) {
     EXPECT_EQ(GamePartyInfo->Gold, 1234);
     EXPECT_EQ(GameParty->X, 6);
     EXPECT_EQ(CurrentMap->Id, 1) << "reading the hero loaded the saved map";
-    EXPECT_EQ(GameMap->Events->Count(), 1);
+    EXPECT_EQ(GameMap->Events->Count(), 3);
     EXPECT_EQ(GameTeleports->Count(), 2);
     EXPECT_TRUE(FieldScripter->IsRunning()) << "the map file is the one saved with";
     EXPECT_NEAR(GamePictures->GetPicture(3)->CurrentX, 102.5, 1e-9);
@@ -404,6 +423,40 @@ TEST(SaveFile, AnUnknownChunkIsSkipped) {
     EXPECT_EQ(GamePartyInfo->Gold, 1234);
     game.State->SaveSlot(1);
     EXPECT_EQ(FileBytes(game.Slot(1)), original);
+}
+
+// A game goes on from its save as it would have gone on without it: all
+// that the coming frames depend on is saved. (Weather particles are not; a
+// game without weather shows it.)
+TEST(SaveFile, AGameGoesOnFromItsSaveAsItWouldHave) {
+    SaveGame game;
+    game.Play();
+    GameMap->SetChipSet(2);
+    TQorEventScriptList inner;
+    // A wait of one second, after which the map's events move again.
+    inner.Add(11410, 0, "", {10});
+    inner.Add(0, 0);
+    FieldScripter->PushScript(inner);
+    RandSeed = 1234;
+    game.Frames(25);
+    ASSERT_EQ(FieldScripter->Depth(), 2) << "the field interpreter waits two frames deep";
+    const uint32_t seed = RandSeed;
+    game.State->SaveSlot(1);
+
+    game.Frames(120);
+    const TByteVec straight = game.LiveBytes();
+    const uint32_t straightSeed = RandSeed;
+    ASSERT_NE(straightSeed, seed) << "the walker drew";
+    ASSERT_FALSE(FieldScripter->IsRunning());
+
+    game.State->ResetAll();
+    ASSERT_TRUE(game.State->LoadSlot(1));
+    EXPECT_EQ(FieldScripter->Depth(), 2);
+    EXPECT_EQ(GameMap->GetChipSetId(), 2);
+    RandSeed = seed;
+    game.Frames(120);
+    ExpectSameSave(game.LiveBytes(), straight);
+    EXPECT_EQ(RandSeed, straightSeed);
 }
 
 // ---- Damaged saves ----------------------------------------------------------------
