@@ -519,9 +519,12 @@ bool TQorgParty::TileAhead(int32_t direction, int32_t& x, int32_t& y) const {
 
 bool TQorgParty::BoardOrLeaveVehicle() {
     if (Direction >= 4) Direction = Facing;
+    // A saved facing can be any byte; only the four sides have a tile side
+    // to test.
+    if (Direction > drLeft) return false;
     int32_t x = 0;
     int32_t y = 0;
-    if (!TileAhead(Direction, x, y)) return false;
+    TileAhead(Direction, x, y);
     if (Aboard) {
         TQorgShip* vehicle = GetVehicle();
         if (vehicle == nullptr) return false;
