@@ -1,5 +1,7 @@
 #include "scenes/QS_SaveFile.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "data/DataBaseObj.h"
@@ -42,7 +44,9 @@ TQorSaveFileWindow::TQorSaveFileWindow() {
 void TQorSaveFileWindow::Setup(int32_t slot, bool saveMode) {
     Setup(0, 0, TQorScene::kScreenWidth, TQorSaveFileScene::kSlotHeight, false);
     ItemCount = 1;
-    ItemWidth = 6 * static_cast<int32_t>(DbVocabulary->FileLabel.size()) + 15;
+    // The label comes from the game: no length may wrap the width round.
+    ItemWidth = static_cast<int32_t>(
+        std::min<int64_t>(6 * static_cast<int64_t>(DbVocabulary->FileLabel.size()) + 15, 0x7fff));
     Slot = slot;
 
     GameState->LoadSlotHeader(slot);

@@ -19,7 +19,6 @@ TQorTitleScene* TitleScene = nullptr;
 
 namespace {
 
-constexpr int32_t kSlotCount = 15;
 constexpr const char* kLogoNames[] = {"LOGO1", "LOGO2", "LOGO3"};
 
 }  // namespace
@@ -64,7 +63,7 @@ void TQorTitleScene::Prepare() {
     }
 
     HasSave = false;
-    for (int32_t slot = 1; slot <= kSlotCount; ++slot) {
+    for (int32_t slot = 1; slot <= TQorSaveFileScene::kSlotCount; ++slot) {
         GameState->LoadSlotHeader(slot);
         if (SaveHeader->SaveTime > 0) {
             HasSave = true;

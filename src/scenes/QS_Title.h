@@ -5,6 +5,7 @@
 // down.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/GlimraSheet.h"

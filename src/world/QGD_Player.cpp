@@ -278,7 +278,9 @@ void TQorgPlayerItem::SetFace(const AnsiString& name, int32_t index) {
 
 int32_t TQorgPlayerItem::GetExpForLevel(int32_t level) {
     const TQorPlayerItem* r = Record();
-    const int32_t target = std::min(level, kMaxLevel);
+    // One level past the cap still has its own requirement: an actor at
+    // the cap asks for it (next level, a level-up command).
+    const int32_t target = std::min(level, kMaxLevel + 1);
     if (r == nullptr || target <= 1) return 0;
     int64_t sum = 0;
     double d = static_cast<double>(r->ExpBase);
@@ -568,22 +570,29 @@ void TQorgPlayerItem::SetEquipmentDirect(int32_t slot, int32_t itemId) {
     if (slot == 1) SetSlot(0, 0);
 }
 
+bool TQorgPlayerItem::SlotListsItem(int32_t slot, int32_t itemId) const {
+    const uint8_t type = slot == 1 && HasTwoWeapons()
+                             ? uint8_t{itWeapon}
+                             : static_cast<uint8_t>(slot == 0 ? itWeapon : slot + 1);
+    const TQorItemItem* item = FindDbItem(itemId);
+    return item != nullptr && item->ItemType == type && item->UsableBy(Id);
+}
+
 int32_t TQorgPlayerItem::GetEquippableCount(int32_t slot) {
+    if (GamePartyInfo == nullptr || slot < 0 || slot >= kSlotCount) return 1;
+    // One walk of the inventory: a saved inventory can be long.
     int32_t count = 1;
-    while (GetEquippable(slot, count - 1) != 0) ++count;
+    for (int32_t i = 0; i < GamePartyInfo->ItemCount; ++i)
+        if (SlotListsItem(slot, GamePartyInfo->GetItemId(i))) ++count;
     return count;
 }
 
 int32_t TQorgPlayerItem::GetEquippable(int32_t slot, int32_t n) {
     if (GamePartyInfo == nullptr || slot < 0 || slot >= kSlotCount || n < 0) return 0;
-    const uint8_t type = slot == 1 && HasTwoWeapons()
-                             ? uint8_t{itWeapon}
-                             : static_cast<uint8_t>(slot == 0 ? itWeapon : slot + 1);
     int32_t seen = 0;
     for (int32_t i = 0; i < GamePartyInfo->ItemCount; ++i) {
         const int32_t itemId = GamePartyInfo->GetItemId(i);
-        const TQorItemItem* item = FindDbItem(itemId);
-        if (item == nullptr || item->ItemType != type || !item->UsableBy(Id)) continue;
+        if (!SlotListsItem(slot, itemId)) continue;
         if (seen++ == n) return itemId;
     }
     return 0;

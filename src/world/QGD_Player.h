@@ -58,8 +58,8 @@ class TQorgPlayerItem : public TQorgUnitItem {
     // ---- Levels
     int32_t GetLevel() const { return Level; }
     int32_t GetExp() const { return Exp; }
-    // Total experience for `level` (levels above kMaxLevel count as it);
-    // 1000000 once the requirement passes 999999.
+    // Total experience for `level` (levels above kMaxLevel + 1 count as
+    // that one); 1000000 once the requirement passes 999999.
     int32_t GetExpForLevel(int32_t level);
     int32_t GetMaxLevel();
     int32_t GetNextLevelExp();
@@ -171,6 +171,9 @@ class TQorgPlayerItem : public TQorgUnitItem {
     int32_t Curve(int32_t stat) const;
     int32_t BaseStat(int32_t stat, int32_t TQorItemItem::*bonus, int32_t modifier);
     bool SlotTakes(int32_t slot, const TQorItemItem& item) const;
+    // The equipment menu lists the item for the slot: this actor may use
+    // it and its type belongs there.
+    bool SlotListsItem(int32_t slot, int32_t itemId) const;
     void SetSlot(int32_t slot, int32_t itemId);
     // Both hands hold items and one of them is two-handed.
     bool HandsClash() const;

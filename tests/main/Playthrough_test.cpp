@@ -143,6 +143,20 @@ TEST_F(PlaythroughTest, UnusableArgumentsAndKeyScriptsEndWithAMessage) {
     }
 }
 
+TEST_F(PlaythroughTest, FramesAreWrittenAsPicturesWhenAsked) {
+    const fs::path pictures = fs::path(FFolder.Path()) / "frames";
+    const TRun run = Play("--game '" + FDemo + "' --keys '" + Keys("none.keys", "") +
+                          "' --frames 200 --png-every 100 --png-dir '" + pictures.string() + "'");
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(run.Output.rfind("final ", 0), 0u) << run.Output;
+    for (const char* name : {"frame-000100.png", "frame-000200.png"}) {
+        SCOPED_TRACE(name);
+        const std::string png = ReadFile(pictures / name);
+        ASSERT_GT(png.size(), 8u);
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+}
+
 TEST_F(PlaythroughTest, APlaySavedAtAFrameIsContinuedFromTheTitleToTheSameFrames) {
     const std::string walk = Keys("walk.keys", kWalk);
     const std::string args = "--game '" + FDemo + "' --keys '" + walk +

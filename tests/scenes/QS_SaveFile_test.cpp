@@ -300,6 +300,32 @@ TEST_F(SaveFileSceneTest, LoadingASaveRestartsItsMusicAtOnceAndFadesTheMapIn) {
     EXPECT_TRUE(Played("FadeOutMusic(800)")) << FRecorder->Joined();
 }
 
+TEST_F(SaveFileSceneTest, ASlotDamagedAfterTheScreenWasSetUpIsRefusedBeforeAnyFade) {
+    WriteGame();
+    bool refused = false;
+    OnTitle([&] {
+        SaveAt(3, LocalDays(2026, 5, 1, 9, 0, 0, 0));
+        Open(false);
+        OnSaveScreen([&] {
+            ASSERT_EQ(SaveFileScene->SelectedSlot, 3);
+            FGame.Write("Save03.qsd", std::string("\x0bQorSaveData\x64\x7f", 14));
+            FRecorder->Clear();
+            Tap(scReturn);
+            Later(4, [&] {
+                refused = Played("Buzzer") && !Played("FadeOutMusic") &&
+                          GameSystem->Scene == scSaveFile && SaveFileScene->Prepared &&
+                          ScreenBoard().Brightness == 100 &&
+                          !(SaveFileScene->SlotWindow(3).SaveTime > 0);
+                FH->RequestClose();
+            });
+        });
+    });
+    EXPECT_EQ(Run({"TestPlay", "HideTitle", "Window"}), 0);
+    EXPECT_TRUE(refused) << FRecorder->Joined();
+    ASSERT_EQ(FH->Messages.size(), 1u);
+    EXPECT_NE(FH->Messages[0].Text.find("Save03.qsd"), std::string::npos) << FH->Messages[0].Text;
+}
+
 TEST_F(SaveFileSceneTest, AFailedSaveKeepsTheGameOnTheScreenWithItsNumbersAndTheOldSlot) {
     WriteGame();
     // A folder where the slot's file would go: the save cannot replace it.

@@ -457,6 +457,32 @@ TEST_F(HeroTest, LeavingTheBoatNeedsAFreeTile) {
     EXPECT_EQ(Hero().X, 4);
 }
 
+// A saved facing outside the four sides names no side to board or leave
+// through: the key does nothing, on foot next to a boat on the diagonal and
+// aboard alike.
+TEST_F(HeroTest, VehicleKeyWithADamagedFacing) {
+    world.Map(1);
+    world.Enter(1, 5, 5);
+    GameBoat->SetPosition(1, 6, 6);
+    for (const uint8_t facing : {uint8_t{drDownRight}, uint8_t{7}, uint8_t{200}}) {
+        SCOPED_TRACE(static_cast<int>(facing));
+        Hero().Direction = drDownRight;
+        Hero().Facing = facing;
+        EXPECT_FALSE(Hero().BoardOrLeaveVehicle());
+        EXPECT_FALSE(Hero().Boarding);
+        EXPECT_EQ(Hero().VehicleKind, vkNone);
+        EXPECT_EQ(Hero().X, 5);
+    }
+    GameBoat->SetPosition(1, 5, 5);
+    Hero().VehicleKind = vkBoat;
+    Hero().Aboard = true;
+    Hero().Direction = drDownRight;
+    Hero().Facing = drDownRight;
+    EXPECT_FALSE(Hero().BoardOrLeaveVehicle());
+    EXPECT_TRUE(Hero().Aboard);
+    EXPECT_EQ(Hero().Y, 5);
+}
+
 // In test play Ctrl walks through walls and events and rolls no encounter;
 // the menu key does nothing while an event runs.
 TEST_F(HeroTest, TestPlayAndMenuGates) {

@@ -138,6 +138,9 @@ TEST_F(PlayerTest, ExperienceCurve) {
         {30, 30, 0, 3, 84},         {30, 30, 5, 3, 94},
         {500000, 0, 0, 3, 1000000}, {30, 30, 0, std::numeric_limits<int32_t>::max(), 1000000},
         {0, 0, 0, 2000000000, 0},   {-2000000000, 50, 0, 99, -2147483647 - 1},
+        // The level past the cap is a level of its own; beyond it all count as it.
+        {0, 0, 1, 99, 98},          {0, 0, 1, 100, 99},
+        {0, 0, 1, std::numeric_limits<int32_t>::max(), 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Level);
@@ -164,6 +167,20 @@ TEST_F(PlayerTest, DamagedLevelsFinishAtOnce) {
     a.LevelDown(std::numeric_limits<int32_t>::max());
     EXPECT_EQ(a.Level, 1);
     EXPECT_EQ(a.Exp, 0);
+}
+
+TEST_F(PlayerTest, AtTheCapTheNextLevelKeepsItsOwnRequirement) {
+    Db().InitialLevel = TQorgPlayerItem::kMaxLevel;
+    Db().FinalLevel = TQorgPlayerItem::kMaxLevel;
+    Db().ExpBase = 0;
+    Db().ExpExtra = 1;  // level L needs L - 1
+    Restart();
+    TQorgPlayerItem& a = Actor();
+    ASSERT_EQ(a.Exp, 98);
+    EXPECT_EQ(a.GetNextLevelExp(), 99);
+    a.LevelUp(1, false);
+    EXPECT_EQ(a.Level, TQorgPlayerItem::kMaxLevel);
+    EXPECT_EQ(a.Exp, 99) << "the command raises the experience to the next level's";
 }
 
 TEST_F(PlayerTest, GainExpQueuesItsLinesByteForByte) {
@@ -313,6 +330,24 @@ TEST_F(EquipmentTest, SlotsTakeTheirTypesAndTwoWeaponActorsASecondWeapon) {
     EXPECT_EQ(a.GetEquippableCount(1), 3) << "empty, sword and axe";
     EXPECT_EQ(a.GetEquippable(1, 1), axe->Id);
     EXPECT_EQ(a.GetEquippable(1, 2), 0);
+}
+
+TEST_F(EquipmentTest, EquippableCountOfALongSavedInventoryTakesOneWalk) {
+    // A damaged save may repeat an entry any number of times; the menu
+    // counts them without walking the inventory once per entry.
+    constexpr int32_t kEntries = 200000;
+    TQorgPartyInfo& p = *GamePartyInfo;
+    p.ItemCount = kEntries;
+    p.ItemIds.assign(static_cast<size_t>(kEntries) * 2, 0);
+    for (int32_t i = 0; i < kEntries; ++i)
+        p.ItemIds[static_cast<size_t>(i) * 2] = static_cast<uint8_t>(sword->Id);
+    p.ItemCounts.assign(static_cast<size_t>(kEntries), 1);
+    p.ItemUses.assign(static_cast<size_t>(kEntries), 0);
+    TQorgPlayerItem& a = Actor();
+    EXPECT_EQ(a.GetEquippableCount(0), kEntries + 1);
+    EXPECT_EQ(a.GetEquippableCount(1), 1) << "no shields";
+    EXPECT_EQ(a.GetEquippable(0, kEntries - 1), sword->Id);
+    EXPECT_EQ(a.GetEquippable(0, kEntries), 0);
 }
 
 TEST_F(EquipmentTest, StatsRanksAndFlagsComeFromTheEquipment) {
