@@ -137,8 +137,7 @@ void TGlimraBoard::Draw(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& 
     if (w <= 0 || h <= 0) return;
     TInk ink;
     if (!PrepareInk(sheet, Brightness, ink)) return;
-    for (int32_t row = 0; row < h; ++row)
-        PutPixelRow(ScanLine(dy + row) + dx, sheet.ScanLine(sy + row) + sx, w, ink);
+    PutPixelBlock(ScanLine(dy) + dx, FRowPixels, sheet.ScanLine(sy) + sx, sheet.Width(), w, h, ink);
 }
 
 void TGlimraBoard::StretchDraw(const TRect& dstRect, TGlimraSheet& sheet, const TRect& srcRect) {

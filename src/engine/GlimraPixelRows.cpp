@@ -148,15 +148,16 @@ GLIMRA_AVX512 void Blend16x32(__m512i& c, const __m512i& d, const __m512i& ws, c
     c = _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(r, 11), _mm512_slli_epi16(g, 5)), b);
 }
 
+// The palette in eight registers and the weights, loaded once per call.
+struct TAvx512Tables {
+    __m512i T[8], Ws, Wd;
+};
+
 template <TPixelMode M>
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Row(uint16_t* d, const uint8_t* s,
-                                                                    int32_t count,
-                                                                    const TInk& ink) {
-    if (count <= 0) return;
-    __m512i t[8];
-    for (int k = 0; k < 8; ++k) t[k] = _mm512_loadu_si512(ink.Palette + 32 * k);
-    const __m512i ws = _mm512_set1_epi16(static_cast<int16_t>(ink.SrcWeight));
-    const __m512i wd = _mm512_set1_epi16(static_cast<int16_t>(ink.DstWeight));
+GLIMRA_AVX512 void Avx512Span(uint16_t* d, const uint8_t* s, int32_t count,
+                              const TAvx512Tables& tables) {
+    const __m512i* t = tables.T;
+    const __m512i ws = tables.Ws, wd = tables.Wd;
     for (int32_t i = 0; i < count; i += 32) {
         // The last, partial step reads and writes only the pixels that exist.
         const int32_t left = count - i;
@@ -184,6 +185,19 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Row(uint16_t* d,
     }
 }
 
+template <TPixelMode M>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Block(
+    uint16_t* d, intptr_t dstStride, const uint8_t* s, intptr_t srcStride, int32_t width,
+    int32_t height, const TInk& ink) {
+    if (width <= 0) return;
+    TAvx512Tables t;
+    for (int k = 0; k < 8; ++k) t.T[k] = _mm512_loadu_si512(ink.Palette + 32 * k);
+    t.Ws = _mm512_set1_epi16(static_cast<int16_t>(ink.SrcWeight));
+    t.Wd = _mm512_set1_epi16(static_cast<int16_t>(ink.DstWeight));
+    for (int32_t row = 0; row < height; ++row, d += dstStride, s += srcStride)
+        Avx512Span<M>(d, s, width, t);
+}
+
 // ---- 512-bit byte permutes: the palette's low and high bytes apart ------------
 
 #define GLIMRA_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
@@ -191,20 +205,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Row(uint16_t* d,
 // The masked forms with every lane live: the plain ones start from an
 // undefined register, which some compilers warn about.
 constexpr __mmask32 kAll32 = ~__mmask32{0};
-
-GLIMRA_VBMI const uint8_t* PalettePlanes(const TInk& ink) {
-    if (!ink.PlanesReady) {
-        for (int k = 0; k < 8; ++k) {
-            const __m512i c = _mm512_loadu_si512(ink.Palette + 32 * k);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ink.Planes + 32 * k),
-                                _mm512_maskz_cvtepi16_epi8(kAll32, c));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(ink.Planes + 256 + 32 * k),
-                                _mm512_maskz_cvtepi16_epi8(kAll32, _mm512_srli_epi16(c, 8)));
-        }
-        ink.PlanesReady = true;
-    }
-    return ink.Planes;
-}
 
 // The tables of a row: the palette's byte planes and the pairing of bytes.
 struct TVbmiTables {
@@ -243,14 +243,26 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline)) i
     _mm512_mask_storeu_epi16(d + 32, static_cast<__mmask32>(put >> 32), b);
 }
 
-template <TPixelMode M>
-GLIMRA_VBMI void VbmiRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
-    if (count <= 0) return;
-    const uint8_t* planes = PalettePlanes(ink);
-    TVbmiTables t;
+// Made in registers for every call: a call may be as small as one tile, and
+// planes stored to memory and read back would stall on every one.
+GLIMRA_VBMI void LoadVbmiTables(TVbmiTables& t, const TInk& ink) {
+    // Byte j of a plane is byte 2 j (low) or 2 j + 1 (high) of the 64 colours.
+    alignas(64) static constexpr uint8_t kPlaneBytes[2][64] = {
+        {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
+         32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62,
+         64, 66, 68, 70, 72, 74, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94,
+         96, 98, 100, 102, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126},
+        {1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31,
+         33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, 61, 63,
+         65, 67, 69, 71, 73, 75, 77, 79, 81, 83, 85, 87, 89, 91, 93, 95,
+         97, 99, 101, 103, 105, 107, 109, 111, 113, 115, 117, 119, 121, 123, 125, 127}};
+    const __m512i lowBytes = _mm512_load_si512(kPlaneBytes[0]);
+    const __m512i highBytes = _mm512_load_si512(kPlaneBytes[1]);
     for (int k = 0; k < 4; ++k) {
-        t.Lo[k] = _mm512_loadu_si512(planes + 64 * k);
-        t.Hi[k] = _mm512_loadu_si512(planes + 256 + 64 * k);
+        const __m512i a = _mm512_loadu_si512(ink.Palette + 64 * k);
+        const __m512i b = _mm512_loadu_si512(ink.Palette + 64 * k + 32);
+        t.Lo[k] = _mm512_permutex2var_epi8(a, lowBytes, b);
+        t.Hi[k] = _mm512_permutex2var_epi8(a, highBytes, b);
     }
     // Pixel j of the first half is low byte j and high byte j (64 + j: the
     // second operand); the second half the same from byte 32 on.
@@ -266,9 +278,32 @@ GLIMRA_VBMI void VbmiRow(uint16_t* d, const uint8_t* s, int32_t count, const TIn
     t.PairsB = _mm512_load_si512(kPairs[1]);
     t.Ws = _mm512_set1_epi16(static_cast<int16_t>(ink.SrcWeight));
     t.Wd = _mm512_set1_epi16(static_cast<int16_t>(ink.DstWeight));
+}
+
+template <TPixelMode M>
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline)) inline void VbmiSpan(
+    uint16_t* d, const uint8_t* s, int32_t count, const TVbmiTables& t) {
     int32_t i = 0;
     for (; i + 64 <= count; i += 64) VbmiStep<M, true>(d + i, s + i, ~__mmask64{0}, t);
     if (i < count) VbmiStep<M, false>(d + i, s + i, (__mmask64{1} << (count - i)) - 1, t);
+}
+
+template <TPixelMode M>
+GLIMRA_VBMI void VbmiRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
+    if (count <= 0) return;
+    TVbmiTables t;
+    LoadVbmiTables(t, ink);
+    VbmiSpan<M>(d, s, count, t);
+}
+
+template <TPixelMode M>
+GLIMRA_VBMI void VbmiBlock(uint16_t* d, intptr_t dstStride, const uint8_t* s, intptr_t srcStride,
+                           int32_t width, int32_t height, const TInk& ink) {
+    if (width <= 0) return;
+    TVbmiTables t;
+    LoadVbmiTables(t, ink);
+    for (int32_t row = 0; row < height; ++row, d += dstStride, s += srcStride)
+        VbmiSpan<M>(d, s, width, t);
 }
 
 bool HasKernel(TPixelKernel k) {
@@ -308,13 +343,44 @@ template <TPixelMode M>
 void RowFor(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
 #ifdef GLIMRA_X86_KERNELS
     if (gKernel == TPixelKernel::Avx512Vbmi) return VbmiRow<M>(d, s, count, ink);
-    if (gKernel == TPixelKernel::Avx512) return Avx512Row<M>(d, s, count, ink);
+    if (gKernel == TPixelKernel::Avx512) return Avx512Block<M>(d, 0, s, 0, count, 1, ink);
     if (gKernel == TPixelKernel::Avx2) return Avx2Row<M>(d, s, count, ink);
 #endif
     PortableRow<M>(d, s, count, ink);
 }
 
+template <TPixelMode M>
+void BlockFor(uint16_t* d, intptr_t dstStride, const uint8_t* s, intptr_t srcStride, int32_t width,
+              int32_t height, const TInk& ink) {
+#ifdef GLIMRA_X86_KERNELS
+    if (gKernel == TPixelKernel::Avx512Vbmi)
+        return VbmiBlock<M>(d, dstStride, s, srcStride, width, height, ink);
+    if (gKernel == TPixelKernel::Avx512)
+        return Avx512Block<M>(d, dstStride, s, srcStride, width, height, ink);
+    if (gKernel == TPixelKernel::Avx2) {
+        for (int32_t row = 0; row < height; ++row, d += dstStride, s += srcStride)
+            Avx2Row<M>(d, s, width, ink);
+        return;
+    }
+#endif
+    for (int32_t row = 0; row < height; ++row, d += dstStride, s += srcStride)
+        PortableRow<M>(d, s, width, ink);
+}
+
 }  // namespace
+
+void PutPixelBlock(uint16_t* d, intptr_t dstStride, const uint8_t* s, intptr_t srcStride,
+                   int32_t width, int32_t height, const TInk& ink) {
+    switch (ink.Mode) {
+        case TPixelMode::Blend:
+            return BlockFor<TPixelMode::Blend>(d, dstStride, s, srcStride, width, height, ink);
+        case TPixelMode::Transparent:
+            return BlockFor<TPixelMode::Transparent>(d, dstStride, s, srcStride, width, height,
+                                                     ink);
+        case TPixelMode::Opaque:
+            return BlockFor<TPixelMode::Opaque>(d, dstStride, s, srcStride, width, height, ink);
+    }
+}
 
 void PutPixelRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink) {
     switch (ink.Mode) {

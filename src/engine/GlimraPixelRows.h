@@ -18,14 +18,6 @@ struct TInk {
     // that needs it and kept for the rest of the call.
     mutable bool WeightedReady = false;
     mutable uint64_t Weighted[256];
-    // Kernel tables made from the palette by the first long row that needs
-    // them and kept for the rest of the call: the colours widened to 32 bits
-    // (for gathers that must not read past the palette's end), and the low
-    // and the high bytes of the colours apart (for byte permutes).
-    mutable bool WideReady = false;
-    mutable uint32_t Wide[256];
-    mutable bool PlanesReady = false;
-    mutable uint8_t Planes[512];
 };
 
 // The fields of a 5-6-5 colour spread into 16-bit lanes (blue, green, red),
@@ -55,6 +47,12 @@ inline void PutPixel(uint16_t& d, uint8_t index, const TInk& ink) {
 
 // Puts `count` pixels of indices `s` onto `d` by the ink's mode.
 void PutPixelRow(uint16_t* d, const uint8_t* s, int32_t count, const TInk& ink);
+// The same for `height` rows of `width` pixels, row r at d + r * dstStride
+// and s + r * srcStride (strides in pixels): the pixels of PutPixelRow row
+// by row, with the kernel's tables set up once for all rows, which is what
+// counts for small pictures such as tiles.
+void PutPixelBlock(uint16_t* d, intptr_t dstStride, const uint8_t* s, intptr_t srcStride,
+                   int32_t width, int32_t height, const TInk& ink);
 
 // The instruction set of the row kernels: chosen from the processor at
 // start; tests switch it to compare each one the processor has. Avx512Vbmi

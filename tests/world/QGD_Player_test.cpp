@@ -130,16 +130,22 @@ TEST_F(PlayerTest, ListHasOneEntryPerDatabaseActorWithItsId) {
 
 TEST_F(PlayerTest, ExperienceCurve) {
     TQorgPlayerItem& a = Actor();
+    // The level past the cap is a level of its own; beyond it all count as it.
     struct Case {
         int32_t Base, Acceleration, Extra, Level, Exp;
     } cases[] = {
-        {30, 30, 0, 1, 0},          {30, 30, 0, 0, 0},
-        {30, 30, 0, -5, 0},         {30, 30, 0, 2, 30},
-        {30, 30, 0, 3, 84},         {30, 30, 5, 3, 94},
-        {500000, 0, 0, 3, 1000000}, {30, 30, 0, std::numeric_limits<int32_t>::max(), 1000000},
-        {0, 0, 0, 2000000000, 0},   {-2000000000, 50, 0, 99, -2147483647 - 1},
-        // The level past the cap is a level of its own; beyond it all count as it.
-        {0, 0, 1, 99, 98},          {0, 0, 1, 100, 99},
+        {30, 30, 0, 1, 0},
+        {30, 30, 0, 0, 0},
+        {30, 30, 0, -5, 0},
+        {30, 30, 0, 2, 30},
+        {30, 30, 0, 3, 84},
+        {30, 30, 5, 3, 94},
+        {500000, 0, 0, 3, 1000000},
+        {30, 30, 0, std::numeric_limits<int32_t>::max(), 1000000},
+        {0, 0, 0, 2000000000, 0},
+        {-2000000000, 50, 0, 99, -2147483647 - 1},
+        {0, 0, 1, 99, 98},
+        {0, 0, 1, 100, 99},
         {0, 0, 1, std::numeric_limits<int32_t>::max(), 99},
     };
     for (const Case& c : cases) {
