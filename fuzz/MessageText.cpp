@@ -29,6 +29,8 @@
 #include "platform/HeadlessBackend.h"
 #include "platform/SystemFont.h"
 #include "windows/GameMessage.h"
+#include "world/QGD_Map.h"
+#include "world/QGD_Party.h"
 #include "world/QGD_PartyInfo.h"
 #include "world/QGD_Player.h"
 
@@ -59,11 +61,11 @@ struct TWorld {
         GamePartyInfo = new TQorgPartyInfo;
         MainDraw = new TGlimraDraw;
         MainInput = new TMultiInput;
-        HeroFootLineHook = [] { return FootLine; };
+        GameParty = new TQorgParty;
+        GameMap = new TQorgMap;
     }
     std::unique_ptr<TQorDataBase> Db;
     TDotGlyphs Glyphs;
-    static inline int32_t FootLine = 16;
 };
 
 void CheckState(const TQorMessageWindow& w) {
@@ -113,7 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameSystem->FaceRight = (options >> 4) & 1;
     GameSystem->MessageTransparent = (options >> 5) & 1;
     GamePartyInfo->Gold = 50;
-    TWorld::FootLine = options * 3;
+    // The hero's foot line between 1 and 256, for the message to avoid.
+    GameParty->X = 0;
+    GameParty->Y = options >> 4;
+    GameParty->StepRemaining = 0;
+    GameMap->ScrollY = (options & 15) * 16;
 
     TQorMessageWindow w;
     w.Prepare();

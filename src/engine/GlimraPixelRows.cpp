@@ -202,10 +202,6 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void Avx512Block(
 
 #define GLIMRA_VBMI __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
-// The masked forms with every lane live: the plain ones start from an
-// undefined register, which some compilers warn about.
-constexpr __mmask32 kAll32 = ~__mmask32{0};
-
 // The tables of a row: the palette's byte planes and the pairing of bytes.
 struct TVbmiTables {
     __m512i Lo[4], Hi[4], PairsA, PairsB, Ws, Wd;
@@ -232,14 +228,16 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline)) i
     }
     __mmask64 put = live;
     if constexpr (M != TPixelMode::Opaque) put &= _mm512_test_epi8_mask(idx, idx);
-    if constexpr (M == TPixelMode::Blend) {
-        const auto liveA = static_cast<__mmask32>(live), liveB = static_cast<__mmask32>(live >> 32);
+    const auto liveA = static_cast<__mmask32>(live), liveB = static_cast<__mmask32>(live >> 32);
+    if constexpr (M == TPixelMode::Blend)
         Blend16x32(a, Full ? _mm512_loadu_si512(d) : _mm512_maskz_loadu_epi16(liveA, d), t.Ws,
                    t.Wd);
+    _mm512_mask_storeu_epi16(d, static_cast<__mmask32>(put), a);
+    // Narrow pictures (tiles, weather) never reach the second half.
+    if (!Full && liveB == 0) return;
+    if constexpr (M == TPixelMode::Blend)
         Blend16x32(b, Full ? _mm512_loadu_si512(d + 32) : _mm512_maskz_loadu_epi16(liveB, d + 32),
                    t.Ws, t.Wd);
-    }
-    _mm512_mask_storeu_epi16(d, static_cast<__mmask32>(put), a);
     _mm512_mask_storeu_epi16(d + 32, static_cast<__mmask32>(put >> 32), b);
 }
 
@@ -248,13 +246,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"), always_inline)) i
 GLIMRA_VBMI void LoadVbmiTables(TVbmiTables& t, const TInk& ink) {
     // Byte j of a plane is byte 2 j (low) or 2 j + 1 (high) of the 64 colours.
     alignas(64) static constexpr uint8_t kPlaneBytes[2][64] = {
-        {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30,
-         32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60, 62,
-         64, 66, 68, 70, 72, 74, 76, 78, 80, 82, 84, 86, 88, 90, 92, 94,
+        {0,  2,  4,   6,   8,   10,  12,  14,  16,  18,  20,  22,  24,  26,  28,  30,
+         32, 34, 36,  38,  40,  42,  44,  46,  48,  50,  52,  54,  56,  58,  60,  62,
+         64, 66, 68,  70,  72,  74,  76,  78,  80,  82,  84,  86,  88,  90,  92,  94,
          96, 98, 100, 102, 104, 106, 108, 110, 112, 114, 116, 118, 120, 122, 124, 126},
-        {1,  3,  5,  7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31,
-         33, 35, 37, 39, 41, 43, 45, 47, 49, 51, 53, 55, 57, 59, 61, 63,
-         65, 67, 69, 71, 73, 75, 77, 79, 81, 83, 85, 87, 89, 91, 93, 95,
+        {1,  3,  5,   7,   9,   11,  13,  15,  17,  19,  21,  23,  25,  27,  29,  31,
+         33, 35, 37,  39,  41,  43,  45,  47,  49,  51,  53,  55,  57,  59,  61,  63,
+         65, 67, 69,  71,  73,  75,  77,  79,  81,  83,  85,  87,  89,  91,  93,  95,
          97, 99, 101, 103, 105, 107, 109, 111, 113, 115, 117, 119, 121, 123, 125, 127}};
     const __m512i lowBytes = _mm512_load_si512(kPlaneBytes[0]);
     const __m512i highBytes = _mm512_load_si512(kPlaneBytes[1]);

@@ -1,6 +1,7 @@
 #include "script/QGD_Scripter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_CmnEvent.h"
@@ -150,9 +151,9 @@ void ResetFace() {
 
 }  // namespace
 
-void RegisterScriptHandler(int32_t code, TQorScriptHandler handler) {
-    if (code >= 0 && code <= kHighestCode && CommandTable[code].Known)
-        CommandTable[code].Handler = handler;
+TQorScriptHandler RegisterScriptHandler(int32_t code, TQorScriptHandler handler) {
+    if (code < 0 || code > kHighestCode || !CommandTable[code].Known) return nullptr;
+    return std::exchange(CommandTable[code].Handler, handler);
 }
 
 TQorWindowGate WindowGateOf(int32_t code) {
@@ -619,9 +620,38 @@ void TQorgBaseScripter::EndFrame() {
     WaitFrames = 0;
 }
 
+// ---- Passes
+
+namespace {
+
+// The interpreters inside their pass, innermost last. The game-over check
+// runs whole field frames from inside a command, and the battle's waits run
+// whole battle frames: those frames ask every interpreter for a pass again.
+// One whose command has not returned yet skips the nested pass instead of
+// stepping the lines after that command. Kept outside the interpreters so
+// that leaving a pass touches nothing of an interpreter that went away
+// meanwhile.
+std::vector<const TQorgBaseScripter*> ActivePasses;
+
+}  // namespace
+
+TQorgBaseScripter::TPassGuard::TPassGuard(const TQorgBaseScripter* scripter) {
+    ActivePasses.push_back(scripter);
+}
+
+TQorgBaseScripter::TPassGuard::~TPassGuard() {
+    ActivePasses.pop_back();
+}
+
+bool TQorgBaseScripter::IsInPass() const {
+    return std::find(ActivePasses.begin(), ActivePasses.end(), this) != ActivePasses.end();
+}
+
 // ---- Field runner
 
 void TQorgScripter::Update() {
+    if (IsInPass()) return;
+    const TPassGuard pass(this);
     ForgetOldMapEvents();
     int32_t steps = kMaxStepsPerPass;
     for (;;) {
@@ -703,28 +733,9 @@ void TQorgRegularScripter::EndFrame() {
     TQorgBaseScripter::EndFrame();
 }
 
-namespace {
-
-// The parallel interpreters inside their pass, innermost last. The game-over
-// check runs whole field frames from inside a command, and those frames
-// update the map events and common events again: an interpreter whose
-// command has not returned yet skips the nested pass instead of stepping the
-// lines after that command.
-std::vector<const TQorgRegularScripter*> ParallelPasses;
-
-struct TParallelPass {
-    explicit TParallelPass(const TQorgRegularScripter* s) { ParallelPasses.push_back(s); }
-    ~TParallelPass() { ParallelPasses.pop_back(); }
-    TParallelPass(const TParallelPass&) = delete;
-    TParallelPass& operator=(const TParallelPass&) = delete;
-};
-
-}  // namespace
-
 void TQorgRegularScripter::Update() {
-    if (std::find(ParallelPasses.begin(), ParallelPasses.end(), this) != ParallelPasses.end())
-        return;
-    const TParallelPass pass(this);
+    if (IsInPass()) return;
+    const TPassGuard pass(this);
     int32_t steps = kMaxStepsPerPass;
     for (;;) {
         if (Depth() == 0) return;
@@ -768,6 +779,8 @@ void TQorgBattleScripter::EndFrame() {
 }
 
 void TQorgBattleScripter::Update() {
+    if (IsInPass()) return;
+    const TPassGuard pass(this);
     int32_t steps = kMaxStepsPerPass;
     while (Depth() > 0) {
         if (WaitFrames > 0) {

@@ -153,8 +153,9 @@ enum class TQorWindowGate : uint8_t {
 };
 
 // The commands of one group: handler by code. Codes of groups not
-// registered keep a null handler.
-void RegisterScriptHandler(int32_t code, TQorScriptHandler handler);
+// registered keep a null handler. Gives the handler it replaces (null for a
+// code that is no command, which keeps none).
+TQorScriptHandler RegisterScriptHandler(int32_t code, TQorScriptHandler handler);
 // Flow control and conditions.
 void RegisterFlowCommands();
 // Messages, choices, number and key input, switches, variables, timer,
@@ -216,6 +217,10 @@ class TQorgBaseScripter : public TQorgEventScripter {
 
     // Every frame forgets its map event (the hero's map changed).
     void ClearEventIds();
+    // Inside one of its runner's passes: a pass asked for meanwhile (by the
+    // frames a command runs, such as the game-over check's or the battle's
+    // waits) does nothing.
+    bool IsInPass() const;
 
     // ---- Saved fields
     TQorgScriptDataList Frames;
@@ -230,6 +235,15 @@ class TQorgBaseScripter : public TQorgEventScripter {
     int32_t WaitFrames;
 
   protected:
+    // Marks `scripter` as inside its pass for the guard's lifetime.
+    class TPassGuard {
+      public:
+        explicit TPassGuard(const TQorgBaseScripter* scripter);
+        ~TPassGuard();
+        TPassGuard(const TPassGuard&) = delete;
+        TPassGuard& operator=(const TPassGuard&) = delete;
+    };
+
     // Frames name events of the map now loaded; after a map load they name
     // none (a teleport made for a parallel script, a moved vehicle).
     // True when the map changed since the frames were last checked.

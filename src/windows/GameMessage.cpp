@@ -20,15 +20,6 @@
 
 TQorMessagePool* MessagePool = nullptr;
 TQorMessageWindow* MessageWindow = nullptr;
-THeroFootLineHook HeroFootLineHook = nullptr;
-
-int32_t HeroFootLine() {
-    if (HeroFootLineHook != nullptr) return HeroFootLineHook();
-    if (GameParty != nullptr && GameMap != nullptr) return GameParty->GetScreenY();
-    // A fresh game: the hero on the top-left tile, the map not scrolled.
-    return 16;
-}
-
 AnsiString TQorMessagePool::Pop() {
     if (Lines.empty()) return {};
     AnsiString line = std::move(Lines.front());
@@ -45,6 +36,14 @@ constexpr int kAssertLine = 1137;
 // The letters A to Z in upper case; every other byte as it is.
 int UpperByte(int b) {
     return b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b;
+}
+
+// The hero's foot line on the screen, which a message on the map keeps
+// clear of. Without a hero or a map: a fresh game's answer, the hero on the
+// top-left tile of a map not scrolled.
+int32_t HeroFootLine() {
+    if (GameParty != nullptr && GameMap != nullptr) return GameParty->GetScreenY();
+    return 16;
 }
 
 bool DecisionOrCancel() {

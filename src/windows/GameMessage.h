@@ -108,11 +108,5 @@ class TQorMessageWindow : public TQorWindow {
     bool FNumberInputReady = false;
 };
 
-// The hero's foot line on the screen, which keeps a message from covering
-// it. Unset: the hero itself, or a fresh game's answer without a map.
-using THeroFootLineHook = int32_t (*)();
-extern THeroFootLineHook HeroFootLineHook;
-int32_t HeroFootLine();
-
 extern TQorMessagePool* MessagePool;
 extern TQorMessageWindow* MessageWindow;

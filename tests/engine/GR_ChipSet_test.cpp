@@ -8,6 +8,7 @@
 
 #include "GraphicFixtures.h"
 #include "data/QD_ChipSet.h"
+#include "engine/GlimraPixelRows.h"
 #include "engine/RuntimeData.h"
 #include "support/TempFolderFixture.h"
 
@@ -446,6 +447,109 @@ TEST_F(GR_ChipSetHoles, LoadingByNameAndItsFailures) {
     } catch (const EAssertionFailed& e) {
         EXPECT_STREQ(e.what(), "Assertion failure (GR_ChipSet, line 489)");
     }
+}
+
+// A map frame as the field draws it: every kind of tile (water kinds with
+// edge bits, animated tiles, terrain autotiles, plain lower and upper tiles,
+// ids without a tile), lower then upper layer, scrolled so that the tiles on
+// the edges are clipped; over several frames with the brightness, the tone,
+// the flash, the saturation and the transparency changed between them. Each
+// kernel must draw the portable kernel's pixels, and every frame must be
+// what a tile set that never drew before draws in the same state, so a
+// display colour kept from an earlier frame would show.
+class GR_ChipSetFrame : public ::testing::Test {
+  protected:
+    static constexpr int32_t kColumns = 21, kRows = 16;
+
+    struct TState {
+        int32_t Counter, Brightness, Red, Saturation, FlashLevel, Transparency;
+    };
+
+    void SetUp() override {
+        SetGameFolder(FFolder.Path());
+        WritePicture(
+            FFolder.Path(), "ChipSet", "Mixed.png", MakePicture(480, 256, [](int32_t x, int32_t y) {
+                return (x * 3 + y * 5) % 7 == 0 ? uint8_t{0}
+                                                : static_cast<uint8_t>(1 + (x * 7 + y * 13) % 255);
+            }));
+        FRecord.GraphicName = "Mixed";
+        FRecord.WaterAnimationType = 1;
+        std::vector<int32_t> ids;
+        for (int32_t kind = 0; kind < 3; ++kind)
+            for (int32_t edges : {0, 5, 15})
+                for (int32_t pattern : {0, 1, 17, 33, 46, 49})
+                    ids.push_back(kind * 1000 + edges * 50 + pattern);
+        for (int32_t k = 0; k < 4; ++k) ids.push_back(3000 + 50 * k);
+        for (int32_t k = 0; k < 12; ++k)
+            for (int32_t pattern : {0, 5, 20, 34, 46, 49}) ids.push_back(4000 + 50 * k + pattern);
+        for (int32_t n = 0; n < 150; ++n) ids.push_back(5000 + n);
+        ids.push_back(-1);
+        for (size_t i = 0; i < kColumns * kRows; ++i) {
+            FLower[i] = ids[(i * 7) % ids.size()];
+            FUpper[i] = i % 3 == 0 ? 20000 : 10000 + static_cast<int32_t>((i * 5) % 150);
+        }
+        FBoard.SetSize(320, 240);
+    }
+
+    static void Apply(TQorChipSetGraphic& tiles, TGlimraBoard& board, const TState& s) {
+        board.Brightness = s.Brightness;
+        tiles.SetTransparent(true);
+        tiles.SetTransparency(s.Transparency);
+        tiles.Sheet.Tone2.SetAll(s.Red, 100, 100, s.Saturation, 31, 0, 16, s.FlashLevel, true);
+    }
+
+    void DrawFrame(TQorChipSetGraphic& tiles, TGlimraBoard& board, int32_t counter) const {
+        board.FillRect(TRect{0, 0, 320, 240}, 0x203040);
+        for (int32_t layer = 0; layer < 2; ++layer)
+            for (int32_t i = 0; i < kRows; ++i)
+                for (int32_t j = 0; j < kColumns; ++j) {
+                    const size_t cell = static_cast<size_t>(i * kColumns + j);
+                    tiles.DrawChip(board, 16 * j - 7, 16 * i - 5, 16,
+                                   layer == 0 ? FLower[cell] : FUpper[cell], counter);
+                }
+    }
+
+    static std::vector<uint16_t> Pixels(const TGlimraBoard& board) {
+        return std::vector<uint16_t>(board.Bits(), board.Bits() + board.RowStride / 2 * 240);
+    }
+
+    TTempFolder FFolder;
+    TTempFolder FConfig;
+    TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FConfig.Path()};
+    TQorChipSetItem FRecord{1};
+    std::array<int32_t, kColumns * kRows> FLower{}, FUpper{};
+    TGlimraBoard FBoard;
+};
+
+TEST_F(GR_ChipSetFrame, EveryKernelDrawsTheFramesOfAFreshTileSet) {
+    const TState states[] = {
+        {0, 100, 100, 100, 0, 0},  {13, 60, 100, 100, 0, 0},  {37, 60, 150, 40, 0, 0},
+        {61, 130, 70, 160, 12, 0}, {62, 100, 100, 100, 0, 3}, {90, 100, 100, 100, 0, 0},
+    };
+    const TPixelKernel before = PixelKernel();
+    std::vector<std::vector<uint16_t>> fresh;
+    ASSERT_TRUE(SetPixelKernel(TPixelKernel::Portable));
+    for (const TState& s : states) {
+        TQorChipSetGraphic tiles;
+        tiles.SetChipSet(&FRecord);
+        Apply(tiles, FBoard, s);
+        DrawFrame(tiles, FBoard, s.Counter);
+        fresh.push_back(Pixels(FBoard));
+    }
+    for (size_t f = 1; f < fresh.size(); ++f) EXPECT_NE(fresh[f], fresh[f - 1]) << "frame " << f;
+
+    for (TPixelKernel kernel : kPixelKernels) {
+        if (!SetPixelKernel(kernel)) continue;
+        TQorChipSetGraphic tiles;
+        tiles.SetChipSet(&FRecord);
+        for (size_t f = 0; f < std::size(states); ++f) {
+            Apply(tiles, FBoard, states[f]);
+            DrawFrame(tiles, FBoard, states[f].Counter);
+            EXPECT_EQ(Pixels(FBoard), fresh[f])
+                << "kernel " << static_cast<int>(kernel) << " frame " << f;
+        }
+    }
+    SetPixelKernel(before);
 }
 
 }  // namespace

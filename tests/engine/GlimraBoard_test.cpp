@@ -805,4 +805,64 @@ TEST(BoardKernels, EveryKernelGivesThePortablePixelsOnRandomRows) {
     SetPixelKernel(before);
 }
 
+// Blocks against rows: every kernel's block must be the portable kernel's
+// rows put one by one (what drawing did before blocks), for narrow blocks
+// (tiles, quarters, weather streaks) and wide ones, with strides that leave
+// gaps on both sides. The gaps must stay as they are, and the indices end
+// where the last row ends, so a read past them shows under the address
+// sanitizer.
+TEST(BoardKernels, BlocksArePortableRowsPutOneByOne) {
+    uint32_t seed = 77031;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    const TPixelKernel before = PixelKernel();
+    struct TShape {
+        int Width, Height;
+    };
+    std::vector<TShape> shapes;
+    for (int w : {1, 2, 6, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 130})
+        for (int h : {1, 3, 8, 16, 24}) shapes.push_back({w, h});
+    for (TPixelMode mode : {TPixelMode::Opaque, TPixelMode::Transparent, TPixelMode::Blend}) {
+        for (int ws :
+             mode == TPixelMode::Blend ? std::vector<int>{1, 128, 255} : std::vector<int>{0}) {
+            uint16_t palette[256];
+            for (uint16_t& c : palette) c = static_cast<uint16_t>(next());
+            for (const TShape& shape : shapes) {
+                const intptr_t srcStride = shape.Width + static_cast<intptr_t>(next() % 5);
+                const intptr_t dstStride = shape.Width + 3 + static_cast<intptr_t>(next() % 9);
+                std::vector<uint8_t> src(
+                    static_cast<size_t>((shape.Height - 1) * srcStride + shape.Width));
+                for (uint8_t& i : src) i = next() % 4 == 0 ? 0 : static_cast<uint8_t>(next());
+                std::vector<uint16_t> under(static_cast<size_t>((shape.Height + 1) * dstStride));
+                for (uint16_t& c : under) c = static_cast<uint16_t>(next());
+                TInk ink;
+                ink.Palette = palette;
+                ink.Mode = mode;
+                ink.SrcWeight = static_cast<uint32_t>(ws);
+                ink.DstWeight = static_cast<uint32_t>(257 - ws);
+
+                ASSERT_TRUE(SetPixelKernel(TPixelKernel::Portable));
+                std::vector<uint16_t> rows = under;
+                for (int r = 0; r < shape.Height; ++r)
+                    PutPixelRow(rows.data() + 2 + r * dstStride, src.data() + r * srcStride,
+                                shape.Width, ink);
+                for (TPixelKernel kernel : kPixelKernels) {
+                    if (!SetPixelKernel(kernel)) continue;
+                    TInk blockInk;
+                    blockInk.Palette = palette;
+                    blockInk.Mode = mode;
+                    blockInk.SrcWeight = ink.SrcWeight;
+                    blockInk.DstWeight = ink.DstWeight;
+                    std::vector<uint16_t> got = under;
+                    PutPixelBlock(got.data() + 2, dstStride, src.data(), srcStride, shape.Width,
+                                  shape.Height, blockInk);
+                    ASSERT_EQ(got, rows) << "kernel " << static_cast<int>(kernel) << " mode "
+                                         << static_cast<int>(mode) << " weight " << ws << " "
+                                         << shape.Width << " x " << shape.Height;
+                }
+            }
+        }
+    }
+    SetPixelKernel(before);
+}
+
 }  // namespace

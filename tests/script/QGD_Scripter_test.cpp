@@ -218,6 +218,62 @@ TEST_F(ScripterTest, F10EndsOneFramePerFrameInTestPlay) {
     EXPECT_EQ(V(1), 1);
 }
 
+// A command that asks its own interpreter for another pass, as the frames
+// of the game-over check or of a battle wait do, then notes how far the
+// script got meanwhile.
+TQorgBaseScripter* NestedPassOf = nullptr;
+
+void AskForNestedPass(TQorgBaseScripter&, TQorgScriptData&, const TQorEventScriptLine& line) {
+    NestedPassOf->Update();
+    GameSystem->SetVariable(line.Param(0), GameSystem->GetVariable(1));
+}
+
+TEST_F(ScripterTest, AnInterpreterInsideItsPassSkipsANestedOne) {
+    constexpr int32_t kNested = 12410;  // borrowed for this test
+    const TQorScriptHandler previous = RegisterScriptHandler(kNested, &AskForNestedPass);
+    TQorgScripter field;
+    TQorgRegularScripter parallel;
+    TQorgBattleScripter battle;
+    const struct {
+        const char* Kind;
+        TQorgBaseScripter& Scripter;
+    } cases[] = {{"field", field}, {"parallel", parallel}, {"battle", battle}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        SetV(1, 0);
+        SetV(2, -1);
+        TQorEventScriptList script;
+        Fill(script, {{kNested, 0, {2}, {}}, AddVar(1, 1)});
+        c.Scripter.Start(0, script);
+        NestedPassOf = &c.Scripter;
+        c.Scripter.Update();
+        EXPECT_EQ(V(2), 0) << "the nested pass stepped the line after the command";
+        EXPECT_EQ(V(1), 1) << "the outer pass went on after the command";
+        EXPECT_FALSE(c.Scripter.IsInPass());
+        // Left by an exception, the pass is over all the same.
+        TQorEventScriptList raises;
+        Fill(raises, {{kCall, 0, {0, 999}, {}}});
+        c.Scripter.Start(0, raises);
+        EXPECT_THROW(c.Scripter.Update(), Exception);
+        EXPECT_FALSE(c.Scripter.IsInPass());
+        c.Scripter.Start(0, script);
+        c.Scripter.Update();
+        EXPECT_EQ(V(1), 2);
+    }
+    // Another interpreter's nested pass still runs.
+    SetV(1, 0);
+    TQorEventScriptList inner;
+    Fill(inner, {AddVar(1, 1)});
+    parallel.Start(0, inner);
+    TQorEventScriptList outer;
+    Fill(outer, {{kNested, 0, {3}, {}}});
+    field.Start(0, outer);
+    NestedPassOf = &parallel;
+    field.Update();
+    EXPECT_EQ(V(3), 1);
+    RegisterScriptHandler(kNested, previous);
+}
+
 // ---- Flow control
 
 TEST_F(ScripterTest, ConditionalBranchKinds) {

@@ -9,6 +9,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/RunTime.h"
+#include "support/ScopedHero.h"
 #include "windows/WindowFixtures.h"
 
 namespace {
@@ -50,11 +51,7 @@ std::vector<int32_t> DrawnX(const std::string& log) {
 
 class GameMessageTest : public WindowTest {
   protected:
-    GameMessageTest() {
-        HeroFootLineHook = [] { return FootLine; };
-        FootLine = 16;
-        Block = std::make_shared<std::vector<uint8_t>>(4, 0xEE);
-    }
+    GameMessageTest() { Block = std::make_shared<std::vector<uint8_t>>(4, 0xEE); }
 
     // Frames until the window takes its first decision (at most 200).
     void TypeOut(TTypingWindow& w) {
@@ -77,7 +74,6 @@ class GameMessageTest : public WindowTest {
         NoKeys();
     }
 
-    static inline int32_t FootLine = 16;
     std::shared_ptr<std::vector<uint8_t>> Block;
 };
 
@@ -496,18 +492,33 @@ TEST_F(GameMessageTest, OnTheMapTheMessageAvoidsTheHero) {
     GameSystem->MessagePosition = 1;
     struct TCase {
         bool Avoid;
-        int32_t Foot, WantPosition;
+        // The hero's tile row and the view's scroll (1/16 pixel): the foot
+        // line is 16 y + 16 - scroll / 16.
+        int32_t TileY, ScrollY, WantFoot, WantPosition;
     };
-    const TCase cases[] = {{true, 112, 2}, {true, 130, 1},  {true, 152, 0}, {true, 151, 1},
-                           {true, 113, 1}, {false, 112, 1}, {false, 200, 1}};
-    for (const TCase& c : cases) {
-        GameSystem->MessageAvoidHero = c.Avoid;
-        FootLine = c.Foot;
-        TQorMessageWindow w;
-        w.Prepare();
-        EXPECT_EQ(w.Position, c.WantPosition) << c.Foot;
-        EXPECT_EQ(w.Y, 80 * c.WantPosition) << c.Foot;
+    const TCase cases[] = {
+        {true, 6, 0, 112, 2},        {true, 8, 14 * 16, 130, 1}, {true, 9, 8 * 16, 152, 0},
+        {true, 9, 9 * 16, 151, 1},   {true, 7, 15 * 16, 113, 1}, {false, 6, 0, 112, 1},
+        {false, 12, 8 * 16, 200, 1},
+    };
+    {
+        TScopedHero hero;
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.WantFoot);
+            GameSystem->MessageAvoidHero = c.Avoid;
+            hero.Place(3, c.TileY, 0, c.ScrollY);
+            ASSERT_EQ(hero.Hero().GetScreenY(), c.WantFoot);
+            TQorMessageWindow w;
+            w.Prepare();
+            EXPECT_EQ(w.Position, c.WantPosition);
+            EXPECT_EQ(w.Y, 80 * c.WantPosition);
+        }
     }
+    // No hero yet: a fresh game's hero stands on the top row.
+    GameSystem->MessageAvoidHero = true;
+    TQorMessageWindow w;
+    w.Prepare();
+    EXPECT_EQ(w.Position, 2);
 }
 
 TEST_F(GameMessageTest, ASecondMessageOnTheMapOpensWithoutAnimation) {

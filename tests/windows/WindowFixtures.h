@@ -102,7 +102,6 @@ class WindowTest : public worldfix::WorldTest {
         FInput.reset();
         MainDraw = nullptr;
         FDraw.reset();
-        HeroFootLineHook = nullptr;
         TestPlayMode = false;
         WorldTest::TearDown();
     }
