@@ -9,7 +9,10 @@
 // parallel interpreter every map event and common event owns, and the
 // battle interpreter (BattleScripter) for the troop's battle events. Each
 // pass stops after kMaxStepsPerPass steps so that a script looping without
-// a wait still lets the frame finish.
+// a wait still lets the frame finish. Some commands run whole frames before
+// they return (the game-over check, the battle's waits); an interpreter
+// asked for a pass by those frames while its own pass is still inside the
+// command skips it, so no line after the command runs before it returns.
 //
 // Command handlers live in tables, one registration function per group of
 // commands; a code whose group is not registered yet does nothing and costs

@@ -81,11 +81,6 @@ int32_t PanSpeedTable(int32_t speed) {
 
 TQorgParty::TQorgParty() : TQorgCharacter(0) {
     TQorgParty::Clear();
-    // The seam through which the transitions ask where the hero is.
-    HeroScreenPositionHook = [] {
-        if (GameParty == nullptr || GameMap == nullptr) return TPoint{160, 120};
-        return TPoint{GameParty->GetScreenX(), GameParty->GetScreenY()};
-    };
 }
 
 void TQorgParty::Clear() {
