@@ -12,6 +12,7 @@
 #include "data/QD_ChipSet.h"
 #include "engine/GR_CharSet.h"
 #include "engine/GR_ChipSet.h"
+#include "engine/GlimraPixelRows.h"
 #include "engine/RuntimeData.h"
 #include "pictures/PictureCanvas.h"
 #include "platform/Bitmap.h"
@@ -51,7 +52,14 @@ TFolder& Folder() {
     return folder;
 }
 
+// Argument: the row kernel, 0 portable, 1 256-bit, 2 512-bit, 3 512-bit
+// with byte permutes (skipped when the processor lacks them).
 void BM_TileScreen(benchmark::State& state, int32_t firstId, int32_t step) {
+    const TPixelKernel before = PixelKernel();
+    if (!SetPixelKernel(static_cast<TPixelKernel>(state.range(0)))) {
+        state.SkipWithError("processor lacks these instructions");
+        return;
+    }
     Folder();
     TQorChipSetItem record(1);
     record.GraphicName = "Tiles";
@@ -70,6 +78,7 @@ void BM_TileScreen(benchmark::State& state, int32_t firstId, int32_t step) {
         benchmark::DoNotOptimize(board.Bits());
     }
     state.SetItemsProcessed(state.iterations() * 300);
+    SetPixelKernel(before);
 }
 
 void BM_PlainTiles(benchmark::State& state) {
@@ -111,10 +120,10 @@ void BM_Figures(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PlainTiles);
-BENCHMARK(BM_UpperTiles);
-BENCHMARK(BM_WaterQuarters);
-BENCHMARK(BM_WaterBlock);
-BENCHMARK(BM_TerrainQuarters);
-BENCHMARK(BM_AnimatedTiles);
+BENCHMARK(BM_PlainTiles)->DenseRange(0, 3);
+BENCHMARK(BM_UpperTiles)->DenseRange(0, 3);
+BENCHMARK(BM_WaterQuarters)->DenseRange(0, 3);
+BENCHMARK(BM_WaterBlock)->DenseRange(0, 3);
+BENCHMARK(BM_TerrainQuarters)->DenseRange(0, 3);
+BENCHMARK(BM_AnimatedTiles)->DenseRange(0, 3);
 BENCHMARK(BM_Figures)->Arg(0)->Arg(1);

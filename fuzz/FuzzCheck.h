@@ -43,6 +43,30 @@ void LoadAndRoundTrip(const uint8_t* data, size_t size, Prepare prepare) {
     if (twice.Bytes() != thrice.Bytes()) FuzzFail("written form does not read back the same");
 }
 
+// For a target that loads with a `load` of its own (false when the bytes
+// are refused, which a written form never may be): `first`, already loaded,
+// writes a form that reads back, `reread` sees that reading before it writes
+// again, and the second and third writes agree.
+template <class T, class Load, class Reread>
+void CheckWrittenForm(T& first, Load load, Reread reread) {
+    TMemoryStream once, twice, thrice;
+    first.SaveToStream(once);
+    T second, third;
+    if (!load(second, once.Bytes().data(), once.Bytes().size()))
+        FuzzFail("written form does not read back");
+    reread(second);
+    second.SaveToStream(twice);
+    if (!load(third, twice.Bytes().data(), twice.Bytes().size()))
+        FuzzFail("second written form does not read back");
+    third.SaveToStream(thrice);
+    if (twice.Bytes() != thrice.Bytes()) FuzzFail("written form does not read back the same");
+}
+
+template <class T, class Load>
+void CheckWrittenForm(T& first, Load load) {
+    CheckWrittenForm(first, load, [](T&) {});
+}
+
 // A list of records with ids from the fuzzer's bytes. A list that loads must
 // be in strictly ascending Id order and find each of its records by Id, and
 // `probe` then sees every record; a list that fails must be left empty.

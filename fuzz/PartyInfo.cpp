@@ -69,16 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQorgPartyInfo first;
     if (!Load(first, data, size)) return 0;
     Check(first);
-    TMemoryStream once, twice, thrice;
-    first.SaveToStream(once);
-    TQorgPartyInfo second, third;
-    if (!Load(second, once.Bytes().data(), once.Bytes().size()))
-        FuzzFail("written form does not read back");
-    Check(second);
-    second.SaveToStream(twice);
-    if (!Load(third, twice.Bytes().data(), twice.Bytes().size()))
-        FuzzFail("second form does not read back");
-    third.SaveToStream(thrice);
-    if (twice.Bytes() != thrice.Bytes()) FuzzFail("written form does not read back the same");
+    CheckWrittenForm(first, Load, Check);
     return 0;
 }

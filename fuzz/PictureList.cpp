@@ -61,15 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const EMathError&) {
     }
-    TMemoryStream once, twice, thrice;
-    list.SaveToStream(once);
-    TQorgPicture second, third;
-    if (!Load(second, once.Bytes().data(), once.Bytes().size()))
-        FuzzFail("written form does not read back");
-    second.SaveToStream(twice);
-    if (!Load(third, twice.Bytes().data(), twice.Bytes().size()))
-        FuzzFail("second written form does not read back");
-    third.SaveToStream(thrice);
-    if (twice.Bytes() != thrice.Bytes()) FuzzFail("written form does not read back the same");
+    CheckWrittenForm(list, Load);
     return 0;
 }

@@ -18,27 +18,16 @@
 #include "platform/Bitmap.h"
 #include "platform/FileNames.h"
 #include "platform/Streams.h"
+// The fuzz targets build without the tools' include folder.
+#include "../tools/pictures/PictureCanvas.h"
 
 namespace savegame {
 
 // An 8-bit picture whose index is f(x, y), every index its own colour.
 template <class F>
 void WritePicture(const std::string& path, int32_t width, int32_t height, F f) {
-    TBitmap b;
-    b.Width = width;
-    b.Height = height;
-    b.BitsPerPixel = 8;
-    for (int i = 0; i < 256; ++i) {
-        b.Palette[i].Red = static_cast<uint8_t>(i);
-        b.Palette[i].Green = static_cast<uint8_t>(255 - i);
-        b.Palette[i].Blue = static_cast<uint8_t>(i * 7);
-    }
-    b.PaletteCount = 256;
-    b.Pixels.resize(static_cast<size_t>(width) * height);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) b.Pixels[static_cast<size_t>(y) * width + x] = f(x, y);
     TMemoryStream m;
-    WritePng(b, m);
+    WritePng(IndexPicture(width, height, f), m);
     m.SaveToFile(path);
 }
 

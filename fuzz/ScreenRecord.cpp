@@ -44,15 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         screen.DrawAnimation(*board);
         CheckState(screen);
     }
-    TMemoryStream once, twice, thrice;
-    screen.SaveToStream(once);
-    TQorgScreen second, third;
-    if (!Load(second, once.Bytes().data(), once.Bytes().size()))
-        FuzzFail("written form does not read back");
-    second.SaveToStream(twice);
-    if (!Load(third, twice.Bytes().data(), twice.Bytes().size()))
-        FuzzFail("second written form does not read back");
-    third.SaveToStream(thrice);
-    if (twice.Bytes() != thrice.Bytes()) FuzzFail("written form does not read back the same");
+    CheckWrittenForm(screen, Load);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/GR_ChipSet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/QD_ChipSet.h"
 #include "engine/RuntimeData.h"
@@ -266,6 +267,21 @@ void TQorChipSetGraphic::DrawQuarters(TGlimraBoard& board, int32_t x, int32_t y,
                           q.Y[2] == q.Y[0] + 1 && q.X[3] == q.X[1] && q.Y[3] == q.Y[1] + 1;
     if (oneBlock) {
         board.StretchDraw(Area(x, y, 2 * h, 2 * h), Sheet, Area(q.X[0] * 8, q.Y[0] * 8, 16, 16));
+        return;
+    }
+    if (size == 16 && Sheet.Width() == kSheetWidth && Sheet.Height() == kSheetHeight) {
+        // Unscaled, the four quarters go on as one tile: one drawing call
+        // in place of four, the same pixels (every quarter cell the tables
+        // name lies inside a sheet of the tile-set size, and the board clips
+        // the tile as it clipped its quarters).
+        uint8_t tile[16 * 16];
+        for (int32_t i = 0; i < 4; ++i) {
+            const uint8_t* src = Sheet.ScanLine(q.Y[i] * 8) + q.X[i] * 8;
+            uint8_t* dst = tile + (i >> 1) * 8 * 16 + (i & 1) * 8;
+            for (int32_t row = 0; row < 8; ++row)
+                std::memcpy(dst + row * 16, src + row * kSheetWidth, 8);
+        }
+        board.DrawPixels(x, y, Sheet, tile, 16, 16);
         return;
     }
     for (int32_t i = 0; i < 4; ++i) {

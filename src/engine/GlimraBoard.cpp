@@ -140,6 +140,18 @@ void TGlimraBoard::Draw(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& 
     PutPixelBlock(ScanLine(dy) + dx, FRowPixels, sheet.ScanLine(sy) + sx, sheet.Width(), w, h, ink);
 }
 
+void TGlimraBoard::DrawPixels(int32_t x, int32_t y, TGlimraSheet& sheet, const uint8_t* pixels,
+                              int32_t width, int32_t height) {
+    int32_t sx = 0, sy = 0, w = width, h = height;
+    int32_t dx = x, dy = y;
+    ClipCopy(sx, sy, dx, dy, w, h, width, height, FWidth, FHeight);
+    if (w <= 0 || h <= 0) return;
+    TInk ink;
+    if (!PrepareInk(sheet, Brightness, ink)) return;
+    PutPixelBlock(ScanLine(dy) + dx, FRowPixels, pixels + static_cast<intptr_t>(sy) * width + sx,
+                  width, w, h, ink);
+}
+
 void TGlimraBoard::StretchDraw(const TRect& dstRect, TGlimraSheet& sheet, const TRect& srcRect) {
     const int32_t srcW = srcRect.Width(), srcH = srcRect.Height();
     const int32_t dstW = dstRect.Width(), dstH = dstRect.Height();

@@ -49,6 +49,11 @@ class TGlimraBoard {
 
     // 1:1 with the sheet's SrcRect top-left at (x, y).
     void Draw(int32_t x, int32_t y, TGlimraSheet& sheet, const TRect& srcRect);
+    // 1:1 with its top-left at (x, y), a width x height block of indices
+    // held apart from the sheet (a picture put together from pieces of it,
+    // row r at pixels + r * width), in the sheet's colours and mode.
+    void DrawPixels(int32_t x, int32_t y, TGlimraSheet& sheet, const uint8_t* pixels, int32_t width,
+                    int32_t height);
     // SrcRect scaled into DstRect, nearest neighbour; clipping keeps the scale.
     void StretchDraw(const TRect& dstRect, TGlimraSheet& sheet, const TRect& srcRect);
     // SrcRect scaled by `zoom` about its point (ox, oy), which lands on (x, y).

@@ -5,6 +5,7 @@
 
 #include "main/QGD_System.h"
 #include "main/QS_Base.h"
+#include "script/CommandArgs.h"
 #include "script/QGD_Scripter.h"
 #include "world/QGD_Party.h"
 #include "world/QGD_PartyInfo.h"
@@ -48,19 +49,6 @@ void ChangeActorFace(TQorgBaseScripter&, TQorgScriptData&, const TLine& line) {
     }
 }
 
-TQorgShip* VehicleOf(int32_t index) {
-    switch (index) {
-        case 0:
-            return GameBoat;
-        case 1:
-            return GameShip;
-        case 2:
-            return GameAirship;
-        default:
-            return nullptr;
-    }
-}
-
 void ChangeVehicleGraphic(TQorgBaseScripter&, TQorgScriptData&, const TLine& line) {
     TQorgShip* vehicle = VehicleOf(line.Param(0));
     if (vehicle == nullptr) return;
@@ -79,11 +67,7 @@ void ChangeSystemBGM(TQorgBaseScripter&, TQorgScriptData&, const TLine& line) {
     const int32_t slot = line.Param(0);
     if (slot < 0 || slot >= static_cast<int32_t>(std::size(kSlots))) return;
     TQorMusic music;
-    music.FileName = line.Text;
-    music.FadeIn = line.Param(1);
-    music.Volume = line.Param(2);
-    music.Tempo = line.Param(3);
-    music.Balance = line.Param(4);
+    ReadLineMusic(line, 1, music);
     (GameSystem->*kSlots[slot])(music);
 }
 
@@ -100,10 +84,7 @@ void ChangeSystemSE(TQorgBaseScripter&, TQorgScriptData&, const TLine& line) {
     const int32_t slot = line.Param(0);
     if (slot < 0 || slot >= static_cast<int32_t>(std::size(kSlots))) return;
     TQorSound sound;
-    sound.FileName = line.Text;
-    sound.Volume = line.Param(1);
-    sound.Tempo = line.Param(2);
-    sound.Balance = line.Param(3);
+    ReadLineSound(line, 1, sound);
     (GameSystem->*kSlots[slot])(sound);
 }
 

@@ -15,6 +15,7 @@
 #include "main/QS_Base.h"
 #include "platform/RunTime.h"
 #include "scenes/QS_Field.h"
+#include "script/CommandArgs.h"
 #include "script/QGD_Scripter.h"
 #include "windows/GameMessage.h"
 #include "world/QGD_Character.h"
@@ -57,19 +58,6 @@ int32_t TenthsToFrames(int32_t tenths) {
 // A wait on a duration lasts at least a frame.
 void WaitTenths(TScripter& s, int32_t tenths) {
     s.WaitFrames = std::max(1, TenthsToFrames(tenths));
-}
-
-TQorgShip* VehicleOf(int32_t index) {
-    switch (index) {
-        case 0:
-            return GameBoat;
-        case 1:
-            return GameShip;
-        case 2:
-            return GameAirship;
-        default:
-            return nullptr;
-    }
 }
 
 // ---- Moving the hero, the vehicles and the events
@@ -301,11 +289,7 @@ void Wait(TScripter& s, TFrame&, const TLine& line) {
 
 void PlayBGM(TScripter&, TFrame&, const TLine& line) {
     TQorMusic music;
-    music.FileName = line.Text;
-    music.FadeIn = line.Param(0);
-    music.Volume = line.Param(1);
-    music.Tempo = line.Param(2);
-    music.Balance = line.Param(3);
+    ReadLineMusic(line, 0, music);
     GameSystem->PlayMusic(music, false);
 }
 
@@ -330,10 +314,7 @@ void PlaySound(TScripter&, TFrame&, const TLine& line) {
         return;
     }
     TQorSound sound;
-    sound.FileName = line.Text;
-    sound.Volume = line.Param(0);
-    sound.Tempo = line.Param(1);
-    sound.Balance = line.Param(2);
+    ReadLineSound(line, 0, sound);
     GameSystem->PlaySound(sound);
 }
 

@@ -23,6 +23,13 @@ class TQorResultTarget {
         const auto block = FBlock.lock();
         return block && FIndex >= 0 && static_cast<size_t>(FIndex) < block->size();
     }
+    // A frame's table was named, whether or not that frame still lives:
+    // tells a decision whose frame has ended from one that was never given
+    // a byte.
+    bool IsNamed() const {
+        const std::weak_ptr<std::vector<uint8_t>> none;
+        return FBlock.owner_before(none) || none.owner_before(FBlock);
+    }
     // Nothing once the frame is gone.
     void Write(uint8_t value) const {
         if (const auto block = FBlock.lock()) {

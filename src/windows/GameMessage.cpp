@@ -402,7 +402,10 @@ void TQorMessageWindow::DecideChoice() {
             PlaySystemSound(&TQorgSystem::BuzzerSound);
         } else {
             PlaySystemSound(&TQorgSystem::DecisionSound);
-            if (!ResultTarget.IsSet()) throw EAssertionFailed(kAssertModule, kAssertLine);
+            // Never given a byte: the interpreter's fault. A byte whose frame
+            // has ended since (a page change drops a parallel script while its
+            // question is up) takes nothing, and the window closes as usual.
+            if (!ResultTarget.IsNamed()) throw EAssertionFailed(kAssertModule, kAssertLine);
             ResultTarget.Write(static_cast<uint8_t>(Cursor));
             Close();
         }

@@ -302,6 +302,38 @@ TEST(BoardDraw, OneToOneIsClipped) {
     }
 }
 
+// A block held apart from the sheet draws as the same pixels drawn from the
+// sheet: clipped on every edge and in every mode, with the sheet's colours.
+TEST(BoardDraw, PixelsHeldApartDrawAsTheSameSheetPixels) {
+    TGlimraSheet s;
+    MakeCoordinateSheet(s, 15, 16);
+    for (int y = 0; y < 16; y += 3) s.ScanLine(y)[y % 15] = 0;
+    const TRect src = Rect(2, 1, 13, 15);
+    std::vector<uint8_t> block;
+    for (int y = src.Top; y < src.Bottom; ++y)
+        for (int x = src.Left; x < src.Right; ++x) block.push_back(s.ScanLine(y)[x]);
+    const struct {
+        int X, Y;
+    } places[] = {{3, 2}, {-4, -6}, {13, 9}, {-11, 0}, {0, 17}, {20, 0}, {-30, -30}};
+    for (bool transparent : {false, true})
+        for (int opacity : {255, 100}) {
+            s.Transparent = transparent;
+            s.Opacity = opacity;
+            for (auto p : places) {
+                SCOPED_TRACE(::testing::Message() << p.X << "," << p.Y << " transparent "
+                                                  << transparent << " opacity " << opacity);
+                TGlimraBoard fromSheet, apart;
+                fromSheet.SetSize(20, 18);
+                apart.SetSize(20, 18);
+                fromSheet.FillRect(Rect(0, 0, 20, 18), 0x406080);
+                apart.FillRect(Rect(0, 0, 20, 18), 0x406080);
+                fromSheet.Draw(p.X, p.Y, s, src);
+                apart.DrawPixels(p.X, p.Y, s, block.data(), src.Width(), src.Height());
+                ExpectBoard(apart, Pixels(fromSheet));
+            }
+        }
+}
+
 // The stretch's pixels straight from the rectangles: destination column c
 // takes source column Left + (c - DstLeft) * sw div dw, likewise rows.
 // Valid for cases where the clipped lengths lose no pixel (the rectangles'

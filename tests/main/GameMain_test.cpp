@@ -33,6 +33,7 @@
 #include "scenes/QS_Field.h"
 #include "scenes/QS_Title.h"
 #include "support/CantivaRecorder.h"
+#include "support/PlayerRun.h"
 #include "support/TempFolderFixture.h"
 #include "windows/GameMessage.h"
 #include "world/QGD_PartyInfo.h"
@@ -77,25 +78,13 @@ class TRecordingForm : public TFormQorGameMain {
     std::vector<std::string>& FLog;
 };
 
-class GameMainTest : public ::testing::Test {
+class GameMainTest : public TPlayerRunTest {
   protected:
+    // A minute of the virtual clock, which it gets to in moments.
+    GameMainTest() : TPlayerRunTest(60000) {}
     void SetUp() override {
-        CloseRuntimeRegistry();
-        FH = &UseHeadlessPlatform();
-        FRecorder = InstallCantivaRecorder();
+        TPlayerRunTest::SetUp();
         SetGameFolder(FGame.Path());
-        // No test may run for ever: the window is closed at a minute at the
-        // latest (the virtual clock gets there in moments).
-        FH->At(60000, [this] { FH->RequestClose(); });
-    }
-    void TearDown() override {
-        SetCantivaLibrary(nullptr);
-        CloseRuntimeRegistry();
-        GameFolder.clear();
-        ProgramArguments.clear();
-        BattleTestMode = TestPlayMode = ExeReadOnly = false;
-        ShowLogos = ShowTitle = true;
-        SetPlatform(nullptr);
     }
 
     // A small game in the game folder; `edit` changes its database first.
@@ -123,8 +112,6 @@ class GameMainTest : public ::testing::Test {
 
     TTempFolder FGame, FConfig;
     TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FConfig.Path()};
-    THeadlessPlatform* FH = nullptr;
-    TCantivaRecorder* FRecorder = nullptr;
     std::vector<std::string> FLog;
 };
 

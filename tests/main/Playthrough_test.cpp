@@ -120,6 +120,13 @@ TEST_F(PlaythroughTest, UnusableArgumentsAndKeyScriptsEndWithAMessage) {
         {"--game '" + FDemo + "' --keys '" + good + "' --frames 10 --save-slot 16 --save-at 5",
          "1 to 15"},
         {"--game '" + FDemo + "' --keys '" + good + "' --frames 10 --save-slot 2", "go together"},
+        {"--game '" + FDemo + "' --keys '" + good + "' --frames 10 --save-slot 2 --save-at 11",
+         "--save-at comes after the last frame"},
+        // Shut down on the title before the save's frame: no save, no success.
+        {"--game '" + FDemo + "' --keys '" +
+             Keys("quit.keys", "450 down 2\n470 down 2\n490 decision 2\n") +
+             "' --frames 1000 --save-slot 2 --save-at 900",
+         "the game ended before frame 900; nothing was saved to slot 2"},
         {"--game '" + FDemo + "' --keys '" + good + "' --frames 10 --png-every 5",
          "needs --png-dir"},
         {"--game '" + FDemo + "' --keys '" + Keys("a.keys", "10 jump 2\n") + "' --frames 10",

@@ -28,6 +28,7 @@
 #include "scenes/QS_Title.h"
 #include "support/CantivaRecorder.h"
 #include "support/MainFixtures.h"
+#include "support/PlayerRun.h"
 #include "support/TempFolderFixture.h"
 #include "windows/GameWindows.h"
 
@@ -35,26 +36,10 @@ namespace scenerun {
 
 constexpr double kFrameMs = 1000.0 / 60;
 
-class SceneRunTest : public ::testing::Test {
+class SceneRunTest : public TPlayerRunTest {
   protected:
-    void SetUp() override {
-        CloseRuntimeRegistry();
-        FH = &UseHeadlessPlatform();
-        FRecorder = InstallCantivaRecorder();
-        // No run may last for ever: the window closes after five minutes of
-        // the virtual clock at the latest.
-        FH->At(300000, [this] { FH->RequestClose(); });
-    }
-    void TearDown() override {
-        SetCantivaLibrary(nullptr);
-        CloseRuntimeRegistry();
-        GameFolder.clear();
-        ProgramArguments.clear();
-        BattleTestMode = TestPlayMode = ExeReadOnly = false;
-        ShowLogos = ShowTitle = true;
-        FixLocalClock(std::nullopt);
-        SetPlatform(nullptr);
-    }
+    // Five minutes of the virtual clock.
+    SceneRunTest() : TPlayerRunTest(300000) {}
 
     // A game with one map, a start position, its own skin, title and
     // game-over pictures and title music; `edit` changes the database.
@@ -148,8 +133,6 @@ class SceneRunTest : public ::testing::Test {
     TTempFolder FGame, FConfig, FHome;
     TScopedEnv FConfigHome{"XDG_CONFIG_HOME", FConfig.Path().c_str()};
     TScopedEnv FHomeEnv{"HOME", FHome.Path().c_str()};
-    THeadlessPlatform* FH = nullptr;
-    TCantivaRecorder* FRecorder = nullptr;
 };
 
 }  // namespace scenerun

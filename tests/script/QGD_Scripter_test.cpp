@@ -230,7 +230,10 @@ void AskForNestedPass(TQorgBaseScripter&, TQorgScriptData&, const TQorEventScrip
 
 TEST_F(ScripterTest, AnInterpreterInsideItsPassSkipsANestedOne) {
     constexpr int32_t kNested = 12410;  // borrowed for this test
-    const TQorScriptHandler previous = RegisterScriptHandler(kNested, &AskForNestedPass);
+    struct TBorrowed {
+        TQorScriptHandler Previous = RegisterScriptHandler(kNested, &AskForNestedPass);
+        ~TBorrowed() { RegisterScriptHandler(kNested, Previous); }
+    } const borrowed;
     TQorgScripter field;
     TQorgRegularScripter parallel;
     TQorgBattleScripter battle;
@@ -271,7 +274,6 @@ TEST_F(ScripterTest, AnInterpreterInsideItsPassSkipsANestedOne) {
     NestedPassOf = &parallel;
     field.Update();
     EXPECT_EQ(V(3), 1);
-    RegisterScriptHandler(kNested, previous);
 }
 
 // ---- Flow control

@@ -14,6 +14,7 @@
 #include "engine/Cantiva.h"
 #include "engine/GlimraPng.h"
 #include "engine/RuntimeData.h"
+#include "pictures/PictureCanvas.h"
 #include "platform/Bitmap.h"
 #include "platform/Streams.h"
 #include "support/CantivaRecorder.h"
@@ -25,21 +26,7 @@ namespace mainfix {
 // which every index has a colour of its own.
 inline TBitmap Picture(int32_t width, int32_t height,
                        const std::function<uint8_t(int32_t, int32_t)>& index) {
-    TBitmap b;
-    b.Width = width;
-    b.Height = height;
-    b.BitsPerPixel = 8;
-    for (int i = 0; i < 256; ++i) {
-        b.Palette[i].Red = static_cast<uint8_t>(i);
-        b.Palette[i].Green = static_cast<uint8_t>(255 - i);
-        b.Palette[i].Blue = static_cast<uint8_t>(i * 7);
-    }
-    b.PaletteCount = 256;
-    b.Pixels.resize(static_cast<size_t>(width) * height);
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            b.Pixels[static_cast<size_t>(y) * width + x] = index(x, y);
-    return b;
+    return IndexPicture(width, height, index);
 }
 
 inline std::string PngBytes(const TBitmap& b) {

@@ -33,6 +33,12 @@ void CheckSeedFolder(const std::filesystem::path& dir,
     }
     if (!fs::is_directory(dir)) return;
     for (const auto& entry : fs::directory_iterator(dir)) {
+        // A local fuzzing run given this folder first leaves its own inputs
+        // here (named by their 40-digit hash, never committed); many of them
+        // are meant not to load.
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 40 && name.find_first_not_of("0123456789abcdef") == std::string::npos)
+            continue;
         SCOPED_TRACE(entry.path().string());
         TMemoryStream m;
         m.LoadFromFile(entry.path().string());

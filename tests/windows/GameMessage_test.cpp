@@ -425,15 +425,27 @@ TEST_F(GameMessageTest, AChoiceWithoutAResultByteFailsTheAssertion) {
         EXPECT_NE(m.find("1137"), std::string::npos) << m;
     }
 
-    // The frame gone while the window waits: the cancel writes nowhere.
+    // The frame gone while the window waits (a page change drops a
+    // parallel script with its question up): the decision and the cancel
+    // write nowhere, and the window closes as usual.
+    for (TInputButtons key : {InputBit(ibDecision), InputBit(ibCancel)}) {
+        SCOPED_TRACE(key);
+        Block = std::make_shared<std::vector<uint8_t>>(4, 0xEE);
+        TTypingWindow gone;
+        Choices(gone, {"Yes", "No"}, 1);
+        std::weak_ptr<std::vector<uint8_t>> was = Block;
+        Block.reset();
+        ASSERT_TRUE(was.expired());
+        EXPECT_NO_THROW(Press(gone, key));
+        EXPECT_GT(gone.ClosingStep, 0);
+        EXPECT_FALSE(Sounds().empty());
+    }
+    Block = std::make_shared<std::vector<uint8_t>>(4, 0xEE);
     TTypingWindow gone;
-    Choices(gone, {"Yes", "No"}, 1);
-    Block.reset();
-    Press(gone, InputBit(ibCancel));
-    EXPECT_GT(gone.ClosingStep, 0);
-
+    Choices(gone, {"Yes", "No"});
+    EXPECT_TRUE(gone.ResultTarget.IsSet());
     gone.Prepare();
-    EXPECT_FALSE(gone.ResultTarget.IsSet()) << "Prepare forgets the target";
+    EXPECT_FALSE(gone.ResultTarget.IsNamed()) << "Prepare forgets the target";
 }
 
 TEST_F(GameMessageTest, NumberInputChangesTheDigitUnderTheCursor) {

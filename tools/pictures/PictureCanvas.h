@@ -23,6 +23,23 @@ inline TBitmap BlankPicture(int32_t width, int32_t height) {
     return b;
 }
 
+// An 8-bit picture whose index at (x, y) is index(x, y), on a palette in
+// which every index has a colour of its own, so a drawn pixel tells which
+// source pixel it came from.
+template <class F>
+TBitmap IndexPicture(int32_t width, int32_t height, F index) {
+    TBitmap b = BlankPicture(width, height);
+    for (int i = 0; i < 256; ++i) {
+        b.Palette[i].Red = static_cast<uint8_t>(i);
+        b.Palette[i].Green = static_cast<uint8_t>(255 - i);
+        b.Palette[i].Blue = static_cast<uint8_t>(i * 7);
+    }
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            b.Pixels[static_cast<size_t>(y) * width + x] = index(x, y);
+    return b;
+}
+
 // Pixels outside the picture are left out.
 inline void PutPixel(TBitmap& b, int32_t x, int32_t y, uint8_t index) {
     if (x >= 0 && y >= 0 && x < b.Width && y < b.Height)

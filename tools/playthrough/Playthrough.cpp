@@ -100,6 +100,8 @@ std::string ParsePlaythroughOptions(const std::vector<std::string>& args, TPlayt
     if (!haveFrames) return "--frames is missing";
     if (o.PngEvery > 0 && o.PngDir.empty()) return "--png-every needs --png-dir";
     if ((o.SaveSlot != 0) != haveSaveAt) return "--save-slot and --save-at go together";
+    // A save the run never reaches would end as a success with no save.
+    if (o.SaveSlot != 0 && o.SaveAt > o.Frames) return "--save-at comes after the last frame";
     return {};
 }
 
@@ -152,6 +154,7 @@ int RunPlaythrough(const TPlaythroughOptions& o, const std::vector<TKeyPress>& p
 
     std::string failure;
     bool finished = false;
+    bool saved = false;
     const auto fail = [&](const std::string& why) {
         if (failure.empty()) failure = why;
         h.RequestClose();
@@ -163,6 +166,7 @@ int RunPlaythrough(const TPlaythroughOptions& o, const std::vector<TKeyPress>& p
             FixLocalClock(baseDay + static_cast<double>(h.Now) / 86'400'000.0);
             try {
                 GameState->SaveSlot(o.SaveSlot);
+                saved = true;
             } catch (const std::exception& e) {
                 fail("saving to slot " + std::to_string(o.SaveSlot) + " failed: " + e.what());
             }
@@ -208,7 +212,11 @@ int RunPlaythrough(const TPlaythroughOptions& o, const std::vector<TKeyPress>& p
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    // The game may end itself first (shut down on the title).
+    // The game may end itself first (shut down on the title), also before
+    // the frame it was to be saved at.
+    if (o.SaveSlot != 0 && !saved && failure.empty())
+        failure = "the game ended before frame " + std::to_string(o.SaveAt) +
+                  "; nothing was saved to slot " + std::to_string(o.SaveSlot);
     if (!finished && failure.empty())
         out << "final " << HashText(h.FrameHash()) << "\n" << std::flush;
     h.OnPresent = nullptr;
