@@ -1,5 +1,6 @@
 #include "engine/GlimraPixelRows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -294,12 +295,90 @@ GLIMRA_VBMI void VbmiRow(uint16_t* d, const uint8_t* s, int32_t count, const TIn
     VbmiSpan<M>(d, s, count, t);
 }
 
+// The address `lanes` elements before p, for a masked load or store whose
+// live lanes start at lane `lanes`: only the lanes from there on touch
+// memory, so the part before p is never read or written (and masked lanes
+// never fault).
+template <class T>
+T* LanesBefore(T* p, int32_t lanes) {
+    return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(p) -
+                                static_cast<uintptr_t>(lanes) * sizeof(T));
+}
+
+// Rows of at most L (8, 16 or 32) pixels, 64 / L of them in one step: row k
+// of a step in lanes k L .. k L + width - 1, so a tile or a weather streak
+// takes a few lookups instead of one per row.
+template <TPixelMode M, int32_t L>
+GLIMRA_VBMI void VbmiNarrowBlock(uint16_t* d, intptr_t dstStride, const uint8_t* s,
+                                 intptr_t srcStride, int32_t width, int32_t height,
+                                 const TVbmiTables& t) {
+    constexpr int32_t kRowsPerStep = 64 / L;
+    const uint64_t rowLanes = (uint64_t{1} << width) - 1;
+    for (int32_t row = 0; row < height; row += kRowsPerStep) {
+        const int32_t n = std::min(kRowsPerStep, height - row);
+        const uint8_t* sr = s + row * srcStride;
+        uint16_t* dr = d + row * dstStride;
+        __mmask64 live = 0;
+        __m512i idx = _mm512_setzero_si512();
+        for (int32_t k = 0; k < n; ++k) {
+            const __mmask64 lanes = rowLanes << (k * L);
+            live |= lanes;
+            idx = _mm512_mask_loadu_epi8(idx, lanes, LanesBefore(sr + k * srcStride, k * L));
+        }
+        const __mmask64 top = _mm512_movepi8_mask(idx);
+        const __m512i l =
+            _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t.Lo[0], idx, t.Lo[1]),
+                                   _mm512_permutex2var_epi8(t.Lo[2], idx, t.Lo[3]));
+        const __m512i h =
+            _mm512_mask_blend_epi8(top, _mm512_permutex2var_epi8(t.Hi[0], idx, t.Hi[1]),
+                                   _mm512_permutex2var_epi8(t.Hi[2], idx, t.Hi[3]));
+        // Lanes 0..31 in a, 32..63 in b.
+        __m512i a = _mm512_permutex2var_epi8(l, t.PairsA, h);
+        __m512i b = _mm512_permutex2var_epi8(l, t.PairsB, h);
+        const bool second = n * L > 32;
+        if constexpr (M == TPixelMode::Blend) {
+            __m512i underA = _mm512_setzero_si512(), underB = _mm512_setzero_si512();
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t lane = k * L;
+                const uint16_t* under = dr + k * dstStride;
+                if (lane < 32)
+                    underA = _mm512_mask_loadu_epi16(
+                        underA, static_cast<__mmask32>(rowLanes << lane), LanesBefore(under, lane));
+                else
+                    underB = _mm512_mask_loadu_epi16(
+                        underB, static_cast<__mmask32>(rowLanes << (lane - 32)),
+                        LanesBefore(under, lane - 32));
+            }
+            Blend16x32(a, underA, t.Ws, t.Wd);
+            if (second) Blend16x32(b, underB, t.Ws, t.Wd);
+        }
+        __mmask64 put = live;
+        if constexpr (M != TPixelMode::Opaque) put &= _mm512_test_epi8_mask(idx, idx);
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t lane = k * L;
+            const __mmask64 lanes = put & (rowLanes << lane);
+            uint16_t* out = dr + k * dstStride;
+            if (lane < 32)
+                _mm512_mask_storeu_epi16(LanesBefore(out, lane), static_cast<__mmask32>(lanes), a);
+            else
+                _mm512_mask_storeu_epi16(LanesBefore(out, lane - 32),
+                                         static_cast<__mmask32>(lanes >> 32), b);
+        }
+    }
+}
+
 template <TPixelMode M>
 GLIMRA_VBMI void VbmiBlock(uint16_t* d, intptr_t dstStride, const uint8_t* s, intptr_t srcStride,
                            int32_t width, int32_t height, const TInk& ink) {
     if (width <= 0) return;
     TVbmiTables t;
     LoadVbmiTables(t, ink);
+    if (height > 1 && width <= 8)
+        return VbmiNarrowBlock<M, 8>(d, dstStride, s, srcStride, width, height, t);
+    if (height > 1 && width <= 16)
+        return VbmiNarrowBlock<M, 16>(d, dstStride, s, srcStride, width, height, t);
+    if (height > 1 && width <= 32)
+        return VbmiNarrowBlock<M, 32>(d, dstStride, s, srcStride, width, height, t);
     for (int32_t row = 0; row < height; ++row, d += dstStride, s += srcStride)
         VbmiSpan<M>(d, s, width, t);
 }

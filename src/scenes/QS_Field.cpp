@@ -357,3 +357,12 @@ void TQorFieldScene::Draw() {
                                             GamePartyInfo->TimerFrames);
     }
 }
+
+void LeaveForPlay(const std::function<void()>& leave) {
+    GameSystem->PlaySound(GameSystem->DecisionSound());
+    GameSystem->FadeOutMusic(800);
+    leave();
+    for (int32_t i = 0; i < 48; ++i) MainDraw->WaitFrame();
+    GameSystem->StopMusic();
+    for (int32_t i = 0; i < 16; ++i) MainDraw->WaitFrame();
+}

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "main/QS_Base.h"
@@ -86,3 +87,8 @@ class TQorFieldScene : public TQorScene {
 };
 
 extern TQorFieldScene* FieldScene;
+
+// The way into play from the title and the load screen: the decision sound,
+// the music fading out over 0.8 seconds while `leave` takes the scene away,
+// then 48 frames, the music stopped, and 16 frames more.
+void LeaveForPlay(const std::function<void()>& leave);

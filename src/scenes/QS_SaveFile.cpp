@@ -220,12 +220,7 @@ void TQorSaveFileScene::LoadSelected() {
         window.SetInputEnabled(true);
         return;
     }
-    GameSystem->PlaySound(GameSystem->DecisionSound());
-    GameSystem->FadeOutMusic(800);
-    Leave();
-    for (int32_t i = 0; i < 48; ++i) MainDraw->WaitFrame();
-    GameSystem->StopMusic();
-    for (int32_t i = 0; i < 16; ++i) MainDraw->WaitFrame();
+    LeaveForPlay([this] { Leave(); });
 
     std::string failure;
     try {

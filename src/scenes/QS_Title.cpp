@@ -108,12 +108,7 @@ void TQorTitleScene::Leave() {
 }
 
 void TQorTitleScene::StartNewGame() {
-    GameSystem->PlaySound(GameSystem->DecisionSound());
-    GameSystem->FadeOutMusic(800);
-    Leave();
-    for (int32_t i = 0; i < 48; ++i) MainDraw->WaitFrame();
-    GameSystem->StopMusic();
-    for (int32_t i = 0; i < 16; ++i) MainDraw->WaitFrame();
+    LeaveForPlay([this] { Leave(); });
     GameSystem->Scene = scField;
     GameState->NewGame();
     FieldScene->FadeIn(3);

@@ -624,13 +624,15 @@ void TQorgBaseScripter::EndFrame() {
 
 namespace {
 
-// The interpreters inside their pass, innermost last. The game-over check
-// runs whole field frames from inside a command, and the battle's waits run
-// whole battle frames: those frames ask every interpreter for a pass again.
-// One whose command has not returned yet skips the nested pass instead of
-// stepping the lines after that command. Kept outside the interpreters so
-// that leaving a pass touches nothing of an interpreter that went away
-// meanwhile.
+// The parallel interpreters inside their pass, innermost last. The game-over
+// check runs whole field frames from inside a command, and those frames ask
+// every parallel interpreter for a pass again. The field interpreter takes
+// such a nested pass (its line index has already moved past the command, so
+// the nested pass goes on with the lines after it), and so does the battle
+// interpreter in the battle's waits; a parallel interpreter whose command has
+// not returned yet skips it instead, so its lines never run out of order.
+// Kept outside the interpreters so that leaving a pass touches nothing of an
+// interpreter that went away meanwhile.
 std::vector<const TQorgBaseScripter*> ActivePasses;
 
 }  // namespace
@@ -650,8 +652,6 @@ bool TQorgBaseScripter::IsInPass() const {
 // ---- Field runner
 
 void TQorgScripter::Update() {
-    if (IsInPass()) return;
-    const TPassGuard pass(this);
     ForgetOldMapEvents();
     int32_t steps = kMaxStepsPerPass;
     for (;;) {
@@ -779,8 +779,6 @@ void TQorgBattleScripter::EndFrame() {
 }
 
 void TQorgBattleScripter::Update() {
-    if (IsInPass()) return;
-    const TPassGuard pass(this);
     int32_t steps = kMaxStepsPerPass;
     while (Depth() > 0) {
         if (WaitFrames > 0) {

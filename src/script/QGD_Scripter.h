@@ -10,9 +10,10 @@
 // battle interpreter (BattleScripter) for the troop's battle events. Each
 // pass stops after kMaxStepsPerPass steps so that a script looping without
 // a wait still lets the frame finish. Some commands run whole frames before
-// they return (the game-over check, the battle's waits); an interpreter
-// asked for a pass by those frames while its own pass is still inside the
-// command skips it, so no line after the command runs before it returns.
+// they return (the game-over check, the battle's waits); those frames run
+// the field (or battle) interpreter again, which steps the lines after the
+// command, while a parallel interpreter asked for a pass by them while its
+// own pass is still inside a command skips it.
 //
 // Command handlers live in tables, one registration function per group of
 // commands; a code whose group is not registered yet does nothing and costs
@@ -220,9 +221,10 @@ class TQorgBaseScripter : public TQorgEventScripter {
 
     // Every frame forgets its map event (the hero's map changed).
     void ClearEventIds();
-    // Inside one of its runner's passes: a pass asked for meanwhile (by the
-    // frames a command runs, such as the game-over check's or the battle's
-    // waits) does nothing.
+    // A parallel interpreter inside its pass: a pass asked for meanwhile (by
+    // the frames a command runs, such as the game-over check's) does nothing.
+    // The field and battle interpreters take nested passes and never report
+    // being inside one.
     bool IsInPass() const;
 
     // ---- Saved fields

@@ -224,11 +224,13 @@ TEST_F(ScripterTest, F10EndsOneFramePerFrameInTestPlay) {
 TQorgBaseScripter* NestedPassOf = nullptr;
 
 void AskForNestedPass(TQorgBaseScripter&, TQorgScriptData&, const TQorEventScriptLine& line) {
+    // The nested pass may end the frame that holds `line`.
+    const int32_t target = line.Param(0);
     NestedPassOf->Update();
-    GameSystem->SetVariable(line.Param(0), GameSystem->GetVariable(1));
+    GameSystem->SetVariable(target, GameSystem->GetVariable(1));
 }
 
-TEST_F(ScripterTest, AnInterpreterInsideItsPassSkipsANestedOne) {
+TEST_F(ScripterTest, OnlyAParallelInterpreterInsideItsPassSkipsANestedOne) {
     constexpr int32_t kNested = 12410;  // borrowed for this test
     struct TBorrowed {
         TQorScriptHandler Previous = RegisterScriptHandler(kNested, &AskForNestedPass);
@@ -237,10 +239,14 @@ TEST_F(ScripterTest, AnInterpreterInsideItsPassSkipsANestedOne) {
     TQorgScripter field;
     TQorgRegularScripter parallel;
     TQorgBattleScripter battle;
+    // The field and battle interpreters are re-entered by the frames their
+    // commands run and step the lines after the command there; a parallel
+    // one waits until its command returns.
     const struct {
         const char* Kind;
         TQorgBaseScripter& Scripter;
-    } cases[] = {{"field", field}, {"parallel", parallel}, {"battle", battle}};
+        bool NestedSteps;
+    } cases[] = {{"field", field, true}, {"parallel", parallel, false}, {"battle", battle, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind);
         SetV(1, 0);
@@ -250,8 +256,8 @@ TEST_F(ScripterTest, AnInterpreterInsideItsPassSkipsANestedOne) {
         c.Scripter.Start(0, script);
         NestedPassOf = &c.Scripter;
         c.Scripter.Update();
-        EXPECT_EQ(V(2), 0) << "the nested pass stepped the line after the command";
-        EXPECT_EQ(V(1), 1) << "the outer pass went on after the command";
+        EXPECT_EQ(V(2), c.NestedSteps ? 1 : 0) << "what the nested pass stepped";
+        EXPECT_EQ(V(1), 1) << "the line after the command ran once";
         EXPECT_FALSE(c.Scripter.IsInPass());
         // Left by an exception, the pass is over all the same.
         TQorEventScriptList raises;

@@ -9,8 +9,10 @@
 
 #include "platform/Exceptions.h"
 #include "platform/RunTime.h"
+#include "support/FieldWorld.h"
 #include "support/ScopedHero.h"
 #include "windows/WindowFixtures.h"
+#include "world/QGD_Event.h"
 
 namespace {
 
@@ -628,4 +630,37 @@ TEST_F(GameMessageTest, ATypedMessageWithFaceAndChoicesDrawsTheSameFrames) {
     EXPECT_EQ(run(), first);
     EXPECT_NE(first[10], first[30]) << "typing shows";
     EXPECT_EQ(first[59], 16626759707230256771u) << first[59];
+}
+
+// A parallel event asks a question; while it is up another switch turns the
+// event's page, which drops its script with the byte the answer was for.
+// The answer then goes nowhere and the game plays on.
+TEST(MessageInPlay, AQuestionWhoseScriptWasDroppedTakesItsAnswerQuietly) {
+    using namespace fieldfix;
+    TFieldWorld w([](TGameFolderWriter& g) {
+        g.Db->Switches->GetOrCreateItem(1);
+        TQorEventPageItem& ask =
+            AddEvent(g.Map(1), 1, 1, 1,
+                     {Line(10140, {0}), Line(20140, {0}, "Yes"), Line(20140, {1}, "No"),
+                      Line(10220, {0, 7, 0, 0, 0, 1})});
+        ask.Trigger = etParallel;
+        TQorEventPageItem& later = *g.Map(1).Events.GetOrCreateItem(1)->Pages.GetOrCreateItem(2);
+        later.Trigger = etParallel;
+        later.Condition.Flags = ecSwitchA;
+        later.Condition.SwitchA = 1;
+    });
+    for (int i = 0; i < 100 && !MessageWindow->InputEnabled; ++i) w.Frame();
+    ASSERT_TRUE(MessageWindow->InputEnabled) << "the question is up";
+    ASSERT_TRUE(MessageWindow->ResultTarget.IsSet());
+
+    GameSystem->SetSwitch(1, 1);
+    GameMap->Events->RefreshPages();
+    ASSERT_FALSE(MessageWindow->ResultTarget.IsSet()) << "the script is gone";
+
+    w.H->PressKey(scReturn);
+    EXPECT_NO_THROW(w.Frames(2));
+    w.H->ReleaseKey(scReturn);
+    EXPECT_NO_THROW(w.Frames(20));
+    EXPECT_FALSE(MessageWindow->IsShown());
+    EXPECT_EQ(GameSystem->GetVariable(7), 0) << "the dropped script went no further";
 }

@@ -214,7 +214,7 @@ int RunPlaythrough(const TPlaythroughOptions& o, const std::vector<TKeyPress>& p
     }
     // The game may end itself first (shut down on the title), also before
     // the frame it was to be saved at.
-    if (o.SaveSlot != 0 && !saved && failure.empty())
+    if (code == 0 && o.SaveSlot != 0 && !saved && failure.empty())
         failure = "the game ended before frame " + std::to_string(o.SaveAt) +
                   "; nothing was saved to slot " + std::to_string(o.SaveSlot);
     if (!finished && failure.empty())
