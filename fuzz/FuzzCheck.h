@@ -43,6 +43,19 @@ void LoadAndRoundTrip(const uint8_t* data, size_t size, Prepare prepare) {
     if (twice.Bytes() != thrice.Bytes()) FuzzFail("written form does not read back the same");
 }
 
+// Reads `object` from the fuzzer's bytes: false when the read raises
+// `TRefusal` (or an error derived from it), the one way it may refuse them.
+template <class TRefusal, class T>
+bool LoadRefusing(T& object, const uint8_t* data, size_t size) {
+    try {
+        TBytesStream in(data, size);
+        object.LoadFromStream(in);
+        return true;
+    } catch (const TRefusal&) {
+        return false;
+    }
+}
+
 // For a target that loads with a `load` of its own (false when the bytes
 // are refused, which a written form never may be): `first`, already loaded,
 // writes a form that reads back, `reread` sees that reading before it writes

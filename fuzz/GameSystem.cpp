@@ -18,13 +18,7 @@ namespace {
 volatile int64_t sink;
 
 bool Load(TQorgSystem& sys, const uint8_t* data, size_t size) {
-    try {
-        TBytesStream in(data, size);
-        sys.LoadFromStream(in);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    return LoadRefusing<Exception>(sys, data, size);
 }
 
 void CheckTables(TQorgSystem& sys) {

@@ -19,13 +19,7 @@ namespace {
 volatile int64_t sink;
 
 bool Load(TQorgPartyInfo& party, const uint8_t* data, size_t size) {
-    try {
-        TBytesStream in(data, size);
-        party.LoadFromStream(in);
-        return true;
-    } catch (const Exception&) {
-        return false;
-    }
+    return LoadRefusing<Exception>(party, data, size);
 }
 
 void Check(TQorgPartyInfo& p) {

@@ -12,13 +12,7 @@
 namespace {
 
 bool Load(TQorgScreen& screen, const uint8_t* data, size_t size) {
-    try {
-        TBytesStream in(data, size);
-        screen.LoadFromStream(in);
-        return true;
-    } catch (const EReadError&) {
-        return false;
-    }
+    return LoadRefusing<EReadError>(screen, data, size);
 }
 
 void CheckState(const TQorgScreen& screen) {

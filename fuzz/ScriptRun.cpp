@@ -143,12 +143,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TQorEventScriptList script;
-    try {
-        TBytesStream in(data, size);
-        script.LoadFromStream(in);
-    } catch (const EReadError&) {
-        return 0;
-    }
+    if (!LoadRefusing<EReadError>(script, data, size)) return 0;
     if (HasWideRange(script)) return 0;
     Reset();
     try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "data/DataBaseObj.h"
 #include "data/QD_Vocabulary.h"
@@ -73,9 +74,13 @@ void TQorSaveFileWindow::Setup(int32_t slot, bool saveMode) {
         const int64_t left = int64_t{index % 4} * kFaceSize;
         const int64_t top = int64_t{index / 4} * kFaceSize;
         if (top > 0x7fffffff - kFaceSize) continue;
-        FaceSheets[i].LoadFromFileAt(FindResourceFile(name, "FaceSet", PictureFileExts),
-                                     TPoint{static_cast<int32_t>(left), static_cast<int32_t>(top)},
-                                     false);
+        // So does the name: only a face file of the game is opened, never a
+        // path the save names elsewhere (which could be a pipe to wait on).
+        const std::optional<std::string> file =
+            LocateResourceFile(name, "FaceSet", PictureFileExts);
+        if (!file) continue;
+        FaceSheets[i].LoadFromFileAt(
+            *file, TPoint{static_cast<int32_t>(left), static_cast<int32_t>(top)}, false);
         FaceSheets[i].Transparent = true;
     }
 }

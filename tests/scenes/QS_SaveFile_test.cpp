@@ -1,6 +1,7 @@
 #include "scenes/QS_SaveFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -454,6 +455,39 @@ TEST_F(SaveFileSceneTest, FacesOfTheHeaderShowTheirCellAndAnIndexNoSheetHoldsIsB
     // Index 6: column 2, row 1.
     EXPECT_EQ(faces[0], std::vector<uint8_t>(48 * 48, 1 + 2 + 4));
     for (int32_t i = 1; i < 4; ++i)
+        EXPECT_EQ(faces[i], std::vector<uint8_t>(48 * 48, 0)) << "face " << i + 1;
+}
+
+// A face name comes from the save: it names a face of the game, never a file
+// elsewhere (a picture outside the game, a pipe the screen would wait on).
+TEST_F(SaveFileSceneTest, AFaceNamedByAPathOutsideTheGameIsNotOpened) {
+    WriteGame();
+    TTempFolder outside;
+    const std::string picture = outside.Write(
+        "Out.png", mainfix::PngBytes(mainfix::Picture(
+                       48, 48, [](int32_t, int32_t) { return static_cast<uint8_t>(9); })));
+    const std::string pipe = outside / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<uint8_t> faces[2];
+    OnTitle([&] {
+        SaveAt(1, LocalDays(2026, 5, 1, 9, 0, 0, 0));
+        TQorgSaveHeader header;
+        header.Clear();
+        header.SaveTime = LocalDays(2026, 5, 1, 9, 0, 0, 0);
+        header.FaceName1 = picture;
+        header.FaceName2 = pipe;
+        ReplaceHeader(1, header);
+        Open(false);
+        OnSaveScreen([&] {
+            for (int32_t i = 0; i < 2; ++i) {
+                const TGlimraSheet& face = SaveFileScene->SlotWindow(1).FaceSheets[i];
+                faces[i].assign(face.Pixels(), face.Pixels() + 48 * 48);
+            }
+            FH->RequestClose();
+        });
+    });
+    EXPECT_EQ(Run({"TestPlay", "HideTitle", "Window"}), 0);
+    for (int32_t i = 0; i < 2; ++i)
         EXPECT_EQ(faces[i], std::vector<uint8_t>(48 * 48, 0)) << "face " << i + 1;
 }
 
