@@ -5,7 +5,7 @@
 // since that would run code that came with a game. Tests install a
 // recording stand-in instead.
 //
-// Paths are what FindResourceFile returns; results are 32-bit integers as
+// Paths are what ResourcePath returns; results are 32-bit integers as
 // the callers expect (non-zero for success or true). With no library
 // installed every operation does nothing and returns 0.
 #pragma once

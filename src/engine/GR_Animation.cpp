@@ -116,7 +116,7 @@ void TQorAnimationGraphic::PlayCueSounds(int32_t frame) {
         if (int64_t{timing.Frame} != int64_t{frame} + 1) continue;
         const TQorSound& sound = timing.Sound;
         if (sound.FileName == "(OFF)") continue;
-        CantivaPlaySoundEx(FindResourceFile(sound.FileName, "Sound", SoundFileExts), sound.Volume,
+        CantivaPlaySoundEx(ResourcePath(sound.FileName, "Sound", SoundFileExts), sound.Volume,
                            sound.Tempo, sound.Balance);
     }
 }

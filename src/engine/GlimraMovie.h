@@ -14,8 +14,8 @@
 // Plays the movie file modally with its picture at (X, Y) of the board,
 // Width by Height board pixels, and returns when it has ended. Nothing
 // happens while movies are off (UseMovie false). `FileName` is a path that
-// FindResourceFile found: any other name (the bare name it gives back for a
-// missing file) raises EDirectShowError VFW_E_NOT_FOUND without anything
+// LocateResourceFile found: any other name (the empty one ResourcePath gives
+// back for a missing file) raises EDirectShowError VFW_E_NOT_FOUND without anything
 // being opened; a file that cannot be played raises EDirectShowError with
 // the closest code. While the program is not active the movie pauses; the
 // display keys stay live (F12 and closing the window leave through their

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/Exceptions.h"
 #include "platform/FileNames.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
@@ -62,20 +63,27 @@ std::optional<std::string> LocateResourceFile(const AnsiString& fileName, const 
     return std::nullopt;
 }
 
-AnsiString FindResourceFile(const AnsiString& fileName, const AnsiString& folder,
-                            const TFileExts& exts) {
+AnsiString ResourcePath(const AnsiString& fileName, const AnsiString& folder,
+                        const TFileExts& exts) {
     try {
         if (auto found = LocateResourceFile(fileName, folder, exts)) return *found;
     } catch (...) {
         // A lookup that fails in any way is a file not found.
     }
-    return fileName;
+    return AnsiString();
+}
+
+AnsiString RequireResourceFile(const AnsiString& fileName, const AnsiString& folder,
+                               const TFileExts& exts) {
+    if (fileName.empty()) return fileName;
+    if (auto found = LocateResourceFile(fileName, folder, exts)) return *found;
+    throw EFOpenError(fileName);
 }
 
 bool IsRiffFile(const std::string& path) {
     // Only a regular file: opening a pipe or a device could block or act.
     if (!FileExists(path)) return false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     char head[4];
     ssize_t n = read(fd, head, sizeof head);

@@ -43,12 +43,17 @@ bool IsFullPackage();
 std::optional<std::string> LocateResourceFile(const AnsiString& fileName, const AnsiString& folder,
                                               const TFileExts& exts);
 
-// LocateResourceFile's path when found; else `fileName` itself (no folder,
-// no extension, empty for an empty name). Never raises. The bare name is no
-// path to open: callers that must tell found from missing use
-// LocateResourceFile.
-AnsiString FindResourceFile(const AnsiString& fileName, const AnsiString& folder,
-                            const TFileExts& exts);
+// LocateResourceFile's path, or empty when nothing is found or the lookup
+// fails: a name from a game or save file never reaches the file system on
+// its own, and an empty path opens and plays nothing. Never raises.
+AnsiString ResourcePath(const AnsiString& fileName, const AnsiString& folder,
+                        const TFileExts& exts);
+
+// For a picture that must load: LocateResourceFile's path, or empty for an
+// empty name (a sheet loads nothing from it). A name that is not found
+// raises EFOpenError naming it as stored, the error a missing file gives.
+AnsiString RequireResourceFile(const AnsiString& fileName, const AnsiString& folder,
+                               const TFileExts& exts);
 
 // Whether the file begins with the four bytes "RIFF"; any failure gives false.
 bool IsRiffFile(const std::string& path);

@@ -344,11 +344,11 @@ void TQorgSystem::SetVariableCount(int32_t count) {
 // ---- Music and sound
 
 AnsiString TQorgSystem::MusicPath(const AnsiString& name) {
-    return FindResourceFile(name, kMusicFolder, MusicFileExts);
+    return ResourcePath(name, kMusicFolder, MusicFileExts);
 }
 
 AnsiString TQorgSystem::SoundPath(const AnsiString& name) {
-    return FindResourceFile(name, kSoundFolder, SoundFileExts);
+    return ResourcePath(name, kSoundFolder, SoundFileExts);
 }
 
 void TQorgSystem::PlayMusic(const TQorMusic& music, bool force) {

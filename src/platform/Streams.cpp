@@ -134,11 +134,14 @@ const uint8_t* TBytesStream::DirectBytes(int64_t count) {
 
 TFileStream::TFileStream(const std::string& path, TFileMode mode) {
     switch (mode) {
+        // Non-blocking only for the open itself: a FIFO named by a game file
+        // would otherwise wait forever for a writer. Only regular files are
+        // kept, so reads afterwards never see a pipe or a device.
         case TFileMode::fmOpenRead:
-            FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            FHandle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             break;
         case TFileMode::fmOpenReadWrite:
-            FHandle = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+            FHandle = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
             break;
         case TFileMode::fmCreate:
             FHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -147,7 +150,9 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) {
     }
     if (FHandle < 0) throw EFOpenError(path);
     struct stat st;
-    if (::fstat(FHandle, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int flags = -1;
+    if (::fstat(FHandle, &st) == 0 && S_ISREG(st.st_mode)) flags = ::fcntl(FHandle, F_GETFL);
+    if (flags < 0 || ::fcntl(FHandle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(FHandle);
         FHandle = -1;
         throw EFOpenError(path);

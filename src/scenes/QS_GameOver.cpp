@@ -17,7 +17,7 @@ void TQorGameOverScene::Reset() {
 void TQorGameOverScene::Prepare() {
     PictureSheet.SetSize(kScreenWidth, kScreenHeight);
     PictureSheet.LoadFromFile(
-        FindResourceFile(DbSystem->GameOverGraphic, "GameOver", PictureFileExts), true);
+        RequireResourceFile(DbSystem->GameOverGraphic, "GameOver", PictureFileExts), true);
     Prepared = true;
     FadeIn(1);
 }

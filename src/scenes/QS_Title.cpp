@@ -71,7 +71,7 @@ void TQorTitleScene::Prepare() {
         }
     }
 
-    TitleSheet.LoadFromFile(FindResourceFile(DbSystem->TitleGraphic, "Title", PictureFileExts),
+    TitleSheet.LoadFromFile(RequireResourceFile(DbSystem->TitleGraphic, "Title", PictureFileExts),
                             true);
     if (ShowTitle) GameSystem->PlayMusic(GameSystem->TitleMusic(), false);
 

@@ -324,7 +324,7 @@ void PlayMovie(TScripter&, TFrame&, const TLine& line) {
     if (IsRiffFile(TQorgSystem::MusicPath(GameSystem->CurrentMusic.FileName)))
         GameSystem->FadeOutMusic(0);
     const TPos p = PositionOf(line, 0, 1, 2);
-    const AnsiString path = FindResourceFile(line.Text, "Movie", MovieFileExts);
+    const AnsiString path = ResourcePath(line.Text, "Movie", MovieFileExts);
     try {
         ::PlayMovie(*MainDraw, path, p.X, p.Y, line.Param(3), line.Param(4));
         // Keys pressed while the movie played act on nothing.

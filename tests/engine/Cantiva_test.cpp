@@ -103,8 +103,8 @@ TEST_F(CantivaTest, PlaysWhatTheResourceLookupFinds) {
     AnsiString found, missing;
     {
         TScopedGameFolder folder(dir.Path());
-        found = FindResourceFile(name, "Music", MusicFileExts);
-        missing = FindResourceFile("Nowhere", "Music", MusicFileExts);
+        found = ResourcePath(name, "Music", MusicFileExts);
+        missing = ResourcePath("Nowhere", "Music", MusicFileExts);
     }
 
     ASSERT_TRUE(LoadCantivaLibrary(""));
@@ -113,7 +113,7 @@ TEST_F(CantivaTest, PlaysWhatTheResourceLookupFinds) {
     CantivaInitWave();
     EXPECT_EQ(CantivaPlayMusic(found), 1) << found;
     EXPECT_EQ(CantivaGetMusicPlaying(), 1);
-    // Not found: the bare name comes back and is not opened.
+    // Not found: an empty path comes back and nothing is opened.
     dir.Write("Nowhere", MakeMidi({{0, 480}}));
     TScopedWorkingFolder working(dir.Path());
     EXPECT_EQ(CantivaPlayMusic(missing), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Exceptions.h"
 #include "platform/FileNames.h"
 #include "support/TempFolderFixture.h"
 
@@ -53,14 +54,31 @@ TEST_F(RuntimeDataTest, GameFolderWinsAndEarlierExtensionsWin) {
         {"Mixed", "Picture", PictureFileExts, game / "Picture/Mixed.BMP"},
         {"onlypackage", "PICTURE", PictureFileExts, package / "Picture/OnlyPackage.xyz"},
         {"Theme", "Music", MusicFileExts, game / "music/Theme.WAV"},
-        {"Nowhere", "Picture", PictureFileExts, "Nowhere"},
-        {"Theme", "Sound", SoundFileExts, "Theme"},
+        {"Nowhere", "Picture", PictureFileExts, ""},
+        {"Theme", "Sound", SoundFileExts, ""},
         {"", "Picture", PictureFileExts, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FindResourceFile(c.name, c.folder, c.exts), c.want) << c.name;
+        EXPECT_EQ(ResourcePath(c.name, c.folder, c.exts), c.want) << c.name;
         std::optional<std::string> located = LocateResourceFile(c.name, c.folder, c.exts);
-        EXPECT_EQ(located.has_value(), c.want.find('/') != std::string::npos) << c.name;
+        EXPECT_EQ(located.value_or(""), c.want) << c.name;
+        if (c.want.empty() && *c.name != 0) continue;
+        EXPECT_EQ(RequireResourceFile(c.name, c.folder, c.exts), c.want) << c.name;
+    }
+}
+
+// A picture that must load and is not found raises the error opening a
+// missing file gives, with the name as the game stored it.
+TEST_F(RuntimeDataTest, RequiredPicturesNotFoundRaiseTheOpenError) {
+    game.Write("Secret.png");
+    for (const std::string& name : {std::string("Nowhere"), std::string("/etc/passwd"),
+                                    std::string("../Secret"), game / "Secret"}) {
+        try {
+            RequireResourceFile(name, "Title", PictureFileExts);
+            ADD_FAILURE() << name;
+        } catch (const EFOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + name);
+        }
     }
 }
 
@@ -70,7 +88,7 @@ TEST_F(RuntimeDataTest, NamesFromGameDataStayInsideTheirFolders) {
     package.Write("Secret.bmp");
     for (const char* name : {"../Secret", "..", "/etc/passwd", "Picture/a", "."}) {
         EXPECT_FALSE(LocateResourceFile(name, "Picture", PictureFileExts)) << name;
-        EXPECT_EQ(FindResourceFile(name, "Picture", PictureFileExts), name);
+        EXPECT_EQ(ResourcePath(name, "Picture", PictureFileExts), "");
     }
     EXPECT_FALSE(LocateResourceFile("Secret", "..", PictureFileExts));
 }
