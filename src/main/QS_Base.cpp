@@ -14,8 +14,6 @@
 #include "world/QGD_Map.h"
 #include "world/QGD_Party.h"
 
-THeroScreenPositionHook HeroScreenPositionHook = nullptr;
-
 TPoint HeroScreenPosition() {
     if (GameParty == nullptr || GameMap == nullptr) {
         // A cleared hero stands on tile (0, 0) and no map has scrolled yet.

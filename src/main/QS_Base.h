@@ -59,11 +59,6 @@ enum TTransitionKind : uint8_t {
 // (0, 0) of a map not scrolled.
 TPoint HeroScreenPosition();
 
-// No longer read; still declared only because the hero's module assigns it.
-// Goes together with that assignment.
-using THeroScreenPositionHook = TPoint (*)();
-extern THeroScreenPositionHook HeroScreenPositionHook;
-
 class TQorScene {
   public:
     static constexpr int32_t kScreenWidth = 320;

@@ -34,17 +34,6 @@ constexpr double kRestFadeStep = 3;
 constexpr int32_t kInnFrames = 600;
 constexpr int32_t kInnMusicFadeMs = 800;
 
-// The hero's random encounter hands its battle over here.
-void StartEncounterBattle(const TEncounterBattle& battle) {
-    BattleScene->TroopId = battle.TroopId;
-    BattleScene->BackdropName = battle.BackdropName;
-    BattleScene->CanEscape = battle.CanEscape;
-    BattleScene->ContinueOnDefeat = battle.ContinueOnDefeat;
-    BattleScene->FirstStrike = battle.FirstStrike;
-    BattleScene->ResultTarget = {};
-    FieldScene->StartBattle();
-}
-
 // The view's cell grid of one draw: the tiles of the 22 x 17 cells and
 // their star flags, computed once and used by both tile passes.
 struct TViewCell {
@@ -59,14 +48,6 @@ int32_t Sign(int64_t v) {
 }
 
 }  // namespace
-
-TQorFieldScene::TQorFieldScene() {
-    StartBattleHook = &StartEncounterBattle;
-}
-
-TQorFieldScene::~TQorFieldScene() {
-    if (StartBattleHook == &StartEncounterBattle) StartBattleHook = nullptr;
-}
 
 void TQorFieldScene::Reset() {
     TQorScene::Reset();

@@ -25,9 +25,7 @@ class TQorgCharacter;
 
 class TQorFieldScene : public TQorScene {
   public:
-    // The hero's random encounters start their battles through StartBattle.
-    TQorFieldScene();
-    ~TQorFieldScene() override;
+    TQorFieldScene() = default;
 
     // The base reset (both boards black), then not shown and no teleport
     // pending; ForceDraw keeps its value.

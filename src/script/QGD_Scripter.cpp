@@ -853,10 +853,6 @@ std::unique_ptr<TQorgEventScripter> CreateRegularScripter() {
     return std::make_unique<TQorgRegularScripter>();
 }
 
-bool FieldScripterRunning() {
-    return FieldScripter != nullptr && FieldScripter->IsRunning();
-}
-
 // Linking the module is what makes the world's interpreters real.
 [[maybe_unused]] const bool Installed = (InstallScripter(), true);
 
@@ -865,7 +861,6 @@ bool FieldScripterRunning() {
 void InstallScripter() {
     BuildCommandTable();
     EventScripterFactory = &CreateRegularScripter;
-    FieldScripterRunningHook = &FieldScripterRunning;
 }
 
 // ---- Flow control and conditions

@@ -303,6 +303,5 @@ extern TQorgScripter* FieldScripter;
 extern TQorgBattleScripter* BattleScripter;
 
 // Makes every map event and common event run a parallel interpreter of
-// this module, and answers the world's questions about the field
-// interpreter. Done when the module is linked; calling it again is harmless.
+// this module. Done when the module is linked; calling it again is harmless.
 void InstallScripter();

@@ -12,15 +12,14 @@
 #include "engine/GlimraDraw.h"
 #include "main/QGD_System.h"
 #include "platform/RunTime.h"
+#include "script/QGD_Scripter.h"
 #include "world/QGD_Event.h"
 #include "world/QGD_Map.h"
 #include "world/QGD_Party.h"
 #include "world/QGD_Screen.h"
 
-bool (*FieldScripterRunningHook)() = nullptr;
-
 bool FieldScripterIsRunning() {
-    return FieldScripterRunningHook != nullptr && FieldScripterRunningHook();
+    return FieldScripter != nullptr && FieldScripter->IsRunning();
 }
 
 namespace {

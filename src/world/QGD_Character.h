@@ -39,9 +39,8 @@ int32_t AnimWaitMovingTable(int32_t speed);    // 12 .. 4 frames per pattern
 int32_t AnimWaitStandingTable(int32_t speed);  // 16 .. 6 frames per pattern
 int32_t SpinWaitTable(int32_t speed);          // 24 .. 4 frames per quarter turn
 
-// Whether the field interpreter holds a frame. The interpreter's module sets
-// the hook; unset, no script runs, as in a fresh game.
-extern bool (*FieldScripterRunningHook)();
+// Whether the field interpreter holds a frame; without one, no script runs,
+// as in a fresh game.
 bool FieldScripterIsRunning();
 
 class TQorgCharacter : public TCatalogItem {

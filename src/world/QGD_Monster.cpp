@@ -383,13 +383,6 @@ void TQorgMonsterItem::DrawAnimation(TGlimraBoard& board, TQorAnimationGraphic& 
 
 // ---- The troop -------------------------------------------------------------------
 
-TQorgMonster::TQorgMonster() {
-    TroopMemberCountHook = [] { return TroopCount(); };
-    TroopMemberHook = [](int32_t index) -> TQorgUnitItem* {
-        return GameTroop != nullptr ? GameTroop->FindAt(index) : nullptr;
-    };
-}
-
 void TQorgMonster::Clear() {
     TCatalog::Clear();
     TroopId = 0;

@@ -105,9 +105,6 @@ class TQorgMonster : public TCatalogOf<TQorgMonsterItem> {
     static constexpr int32_t kTargetAll = -1;
     static constexpr int32_t kTargetNone = -2;
 
-    // Empty; the battlers' troop lookups read GameTroop from now on.
-    TQorgMonster();
-
     // No enemies, no troop, no animation.
     void Clear();
     // The enemies of troop `troopId` in member order (a missing troop or

@@ -18,6 +18,7 @@
 #include "main/QS_Base.h"
 #include "platform/RunTime.h"
 #include "scenes/QS_Battle.h"
+#include "scenes/QS_Field.h"
 #include "windows/GameMessage.h"
 #include "world/QGD_CmnEvent.h"
 #include "world/QGD_Event.h"
@@ -30,7 +31,6 @@
 #include "world/QGD_Unit.h"
 
 TQorgParty* GameParty = nullptr;
-void (*StartBattleHook)(const TEncounterBattle& battle) = nullptr;
 
 namespace {
 
@@ -713,27 +713,27 @@ void TQorgParty::StartEncounter() {
         }
     }
     if (candidates.empty()) return;
-    TEncounterBattle battle;
-    battle.TroopId =
+    const int32_t troopId =
         candidates[static_cast<size_t>(Random(static_cast<int32_t>(candidates.size())))];
+    AnsiString backdrop;
     if (!GameSystem->MapBattleBackground.empty()) {
-        battle.BackdropName = GameSystem->MapBattleBackground;
+        backdrop = GameSystem->MapBattleBackground;
     } else if (DbTerrains != nullptr) {
         if (const TQorGroundItem* terrain = DbTerrains->FindItem(terrainId))
-            battle.BackdropName = terrain->Backdrop;
+            backdrop = terrain->Backdrop;
     }
-    battle.CanEscape = true;
-    battle.ContinueOnDefeat = false;
-    battle.FirstStrike = Random(32) == 0;
-    battle.ResultTarget = nullptr;
-    if (StartBattleHook != nullptr) {
-        StartBattleHook(battle);
-        return;
-    }
+    const bool firstStrike = Random(32) == 0;
     if (BattleScene != nullptr) {
-        BattleScene->TroopId = battle.TroopId;
-        BattleScene->BackdropName = battle.BackdropName;
-        BattleScene->CanEscape = battle.CanEscape;
+        BattleScene->TroopId = troopId;
+        BattleScene->BackdropName = backdrop;
+        BattleScene->CanEscape = true;
+        if (FieldScene != nullptr) {
+            BattleScene->ContinueOnDefeat = false;
+            BattleScene->FirstStrike = firstStrike;
+            BattleScene->ResultTarget = {};  // encounters keep no result
+            FieldScene->StartBattle();
+            return;
+        }
     }
     GameSystem->Scene = scBattle;
 }

@@ -18,21 +18,6 @@ class TQorgShip;
 constexpr int32_t kDefaultPanX = 2304;
 constexpr int32_t kDefaultPanY = 1792;
 
-// What a random encounter hands the battle scene.
-struct TEncounterBattle {
-    int32_t TroopId = 0;
-    AnsiString BackdropName;
-    bool CanEscape = true;
-    bool ContinueOnDefeat = false;
-    bool FirstStrike = false;
-    uint8_t* ResultTarget = nullptr;  // none: encounters keep no result
-};
-
-// The field scene's battle start, which takes these and switches to the
-// battle scene. Unset, the battle scene takes the troop, the backdrop and
-// the escape flag directly and the scene number becomes the battle's.
-extern void (*StartBattleHook)(const TEncounterBattle& battle);
-
 // Camera speed by pan speed 1..6; an index outside reads its nearest entry.
 int32_t PanSpeedTable(int32_t speed);
 
@@ -100,6 +85,10 @@ class TQorgParty : public TQorgCharacter {
     bool TriggerEventsHere(int32_t trigger, bool byDecision);
     bool TriggerEventsAhead(int32_t trigger, bool byDecision);
     void CheckEncounter();
+    // Picks the troop and the backdrop, draws first strike, and hands them
+    // to the field scene's battle start. Without a field scene the battle
+    // scene (if any) takes troop, backdrop and escape, and the scene number
+    // becomes the battle's.
     void StartEncounter();
 
     // ---- Saved fields (chunk ids in DescribeField)

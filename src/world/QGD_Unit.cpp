@@ -7,11 +7,9 @@
 #include "main/QGD_System.h"
 #include "main/QS_Base.h"
 #include "platform/RunTime.h"
+#include "world/QGD_Monster.h"
 #include "world/QGD_Party.h"
 #include "world/QGD_Teleport.h"
-
-TTroopMemberCountHook TroopMemberCountHook = nullptr;
-TTroopMemberHook TroopMemberHook = nullptr;
 
 namespace {
 
@@ -59,12 +57,11 @@ const TQorStatusItem* ConditionRecord(int32_t conditionId) {
 }
 
 int32_t TroopMemberCount() {
-    return TroopMemberCountHook != nullptr ? std::max(TroopMemberCountHook(), 0) : 0;
+    return GameTroop != nullptr ? GameTroop->Count() : 0;
 }
 
 TQorgUnitItem* TroopMember(int32_t index) {
-    if (TroopMemberHook == nullptr || index < 0 || index >= TroopMemberCount()) return nullptr;
-    return TroopMemberHook(index);
+    return GameTroop != nullptr ? GameTroop->FindAt(index) : nullptr;
 }
 
 int32_t FirstLivingEnemyIndex() {

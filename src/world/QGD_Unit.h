@@ -231,14 +231,10 @@ class TQorgUnitItem : public TCatalogItem {
     std::vector<uint16_t> FAttributeShifts;
 };
 
-// ---- What the battlers need of objects built later ---------------------------
+// ---- The enemies of the current battle --------------------------------------
 
-// The enemies of the current battle, by troop position. The troop sets
-// these; until it does the troop is empty, as in a fresh game.
-using TTroopMemberCountHook = int32_t (*)();
-using TTroopMemberHook = TQorgUnitItem* (*)(int32_t index);
-extern TTroopMemberCountHook TroopMemberCountHook;
-extern TTroopMemberHook TroopMemberHook;
+// By troop position, read from GameTroop; without one the troop is empty,
+// as in a fresh game.
 int32_t TroopMemberCount();
 // nullptr outside 0..count-1.
 TQorgUnitItem* TroopMember(int32_t index);

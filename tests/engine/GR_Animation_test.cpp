@@ -183,13 +183,16 @@ TEST_F(AnimationTest, CueSoundsPlayAtTheirOneBasedFrame) {
     add(2, "hit");
     add(2, "(OFF)");
     add(2, "Missing");
+    add(2, hit.c_str());  // a path is no name: never played, even of a real file
     add(3, "Hit");
     FGraphic.SetAnimation(&FAnim, true);  // sounds play without the flash too
 
     TCantivaRecorder* rec = InstallCantivaRecorder();
     FGraphic.PlayCueSounds(1);
+    // Not found: the library gets no path and plays nothing.
     EXPECT_EQ(rec->Joined(),
-              "PlaySoundEx(" + hit + ", 80, 120, 30); PlaySoundEx(Missing, 80, 120, 30)");
+              "PlaySoundEx(" + hit +
+                  ", 80, 120, 30); PlaySoundEx(80, 120, 30); PlaySoundEx(80, 120, 30)");
     rec->Clear();
     FGraphic.PlayCueSounds(0);
     FGraphic.PlayCueSounds(INT32_MAX);

@@ -8,10 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data/DataBaseObj.h"
+#include "data/QD_ChipSet.h"
 #include "data/QD_Map.h"
 #include "data/QD_MapTree.h"
 #include "engine/Cantiva.h"
@@ -130,6 +133,57 @@ TEST_F(DemoGameTest, TheMeadowAndTheHouseAreJoinedByDoorsBothWays) {
             }
         EXPECT_EQ(doors, 1);
     }
+}
+
+// Inside the house the party stays in the room: walls and the dark around
+// them block, the floor from the doorway reaches the door and the host, and
+// the room is drawn with tiles of its own, none of the meadow's.
+TEST_F(DemoGameTest, TheHouseIsAWalledRoomOfItsOwnTiles) {
+    TQorDataBase db;
+    db.Load();
+    TQorMap meadow(1), house(2);
+    meadow.LoadFromFile(GameFilePath(MapFileName(1)));
+    house.LoadFromFile(GameFilePath(MapFileName(2)));
+    ASSERT_EQ(house.ChipSetId, meadow.ChipSetId);
+    const TQorChipSetItem* tiles = db.ChipSets->ItemById(house.ChipSetId);
+    ASSERT_NE(tiles, nullptr);
+    const int32_t w = house.Width, h = house.Height;
+    ASSERT_EQ(static_cast<int32_t>(house.LowerLayer.Tiles.size()), w * h);
+
+    const std::set<uint16_t> meadowLower(meadow.LowerLayer.Tiles.begin(),
+                                         meadow.LowerLayer.Tiles.end());
+    std::set<uint16_t> meadowUpper(meadow.UpperLayer.Tiles.begin(), meadow.UpperLayer.Tiles.end());
+    meadowUpper.erase(10000);  // the empty upper tile
+    for (int32_t i = 0; i < w * h; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(meadowLower.count(house.LowerLayer.Tiles[i]), 0u);
+        EXPECT_EQ(meadowUpper.count(house.UpperLayer.Tiles[i]), 0u);
+    }
+
+    // Walk the floor from where the door from the meadow lands.
+    const auto open = [&](int32_t x, int32_t y) {
+        const int32_t i = y * w + x;
+        const uint8_t upper = tiles->UpperFlagsOfTile(house.UpperLayer.Tiles[i]);
+        const uint8_t flags =
+            (upper & pfStar) != 0 ? tiles->LowerFlagsOfTile(house.LowerLayer.Tiles[i]) : upper;
+        return (flags & pfAllSides) != 0;
+    };
+    std::vector<bool> reached(static_cast<size_t>(w * h), false);
+    std::vector<std::pair<int32_t, int32_t>> todo{{9, 11}};
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x < 0 || y < 0 || x >= w || y >= h || reached[y * w + x] || !open(x, y)) continue;
+        reached[y * w + x] = true;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+            todo.emplace_back(x + dx, y + dy);
+    }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (reached[y * w + x])
+                EXPECT_TRUE(x >= 5 && x <= 14 && y >= 3 && y <= 12) << x << "," << y;
+    EXPECT_TRUE(reached[12 * w + 9]) << "the door";
+    EXPECT_TRUE(reached[7 * w + 11]) << "the host's front";
 }
 
 TEST_F(DemoGameTest, ThePlayerStartsOnIt) {

@@ -447,6 +447,8 @@ TEST_F(GameMainTest, BattleTestStartsTheBattleAndClosesWhenItIsOver) {
         db.System->BattleMusic.FileName = "Battle2";
         db.System->BattleStartSound.FileName = "Gong";
     });
+    const std::string battle2 = FGame.Write("Music/Battle2.mid");
+    const std::string gong = FGame.Write("Sound/Gong.wav");
     Arguments({"BattleTest", "x", "Window", "12"});
     TRecordingForm form(FLog);
     int battleFrames = 0;
@@ -457,9 +459,9 @@ TEST_F(GameMainTest, BattleTestStartsTheBattleAndClosesWhenItIsOver) {
             EXPECT_EQ(BattleScene->BackdropName, "Grassland");
             EXPECT_TRUE(BattleScene->CanEscape);
             const std::string calls = FRecorder->Joined();
-            EXPECT_TRUE(Contains(calls, "PlayMusic(Battle2)")) << calls;
-            EXPECT_TRUE(Contains(calls, "PlaySoundEx(Gong")) << calls;
-            EXPECT_LT(calls.find("StopMusic()"), calls.find("PlayMusic(Battle2)"));
+            EXPECT_TRUE(Contains(calls, "PlayMusic(" + battle2 + ")")) << calls;
+            EXPECT_TRUE(Contains(calls, "PlaySoundEx(" + gong)) << calls;
+            EXPECT_LT(calls.find("StopMusic()"), calls.find("PlayMusic(" + battle2 + ")"));
             FRecorder->Clear();
         }
         // The battle scene leaves scene 2 when the battle is over.

@@ -1,6 +1,7 @@
 #include "main/QGD_System.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -352,16 +353,19 @@ TEST_F(SystemStateTest, PlayMusicRestartsOnlyWhenNeeded) {
         std::string Calls;
     };
     const std::string settings = "SetMusicVolume(70); SetMusicSpeed(90); SetMusicPanpot(20)";
+    const std::string town = FEnv.Game.Write("Music/Town.mid");
+    const std::string field = FEnv.Game.Write("Music/Field.mid");
     const TCase cases[] = {
         {"same name", "Town", false, Music("Town", 300, 70, 90, 20), false, settings},
         {"same name forced", "Town", false, Music("Town", 300, 70, 90, 20), true,
-         "PlayMusic(Town); FadeInMusic(300); " + settings},
+         "PlayMusic(" + town + "); FadeInMusic(300); " + settings},
         {"same name after a stop", "Town", true, Music("Town", 300, 70, 90, 20), false,
-         "PlayMusic(Town); FadeInMusic(300); " + settings},
+         "PlayMusic(" + town + "); FadeInMusic(300); " + settings},
         {"another name", "Town", false, Music("Field", 300, 70, 90, 20), false,
-         "PlayMusic(Field); FadeInMusic(300); " + settings},
+         "PlayMusic(" + field + "); FadeInMusic(300); " + settings},
+        // Found whatever the case, yet a restart: the stored names differ.
         {"letter case differs", "Town", false, Music("town", 300, 70, 90, 20), false,
-         "PlayMusic(town); FadeInMusic(300); " + settings},
+         "PlayMusic(" + town + "); FadeInMusic(300); " + settings},
         {"silence", "Town", false, Music("(OFF)", 300, 70, 90, 20), false,
          "StopMusic(); " + settings},
         {"silence again", "(OFF)", false, Music("(OFF)", 300, 70, 90, 20), false, settings},
@@ -395,7 +399,8 @@ TEST_F(SystemStateTest, FadeOutAndStopMarkTheMusicStopped) {
     // The stopped music starts again when asked for.
     FRec.Clear();
     sys.PlayMusic(*Music("Town"), false);
-    EXPECT_EQ(FRec.Calls.front(), "PlayMusic(Town)");
+    EXPECT_EQ(FRec.Calls.front(), "PlayMusic()");
+    EXPECT_FALSE(sys.MusicStopped);
 }
 
 // The time the library takes to start a piece is not counted as lag.
@@ -425,8 +430,48 @@ TEST_F(SystemStateTest, MusicAndSoundFilesAreLookedUpInTheirFolders) {
     sys.PlaySound(*Sound("Missing"));
     EXPECT_EQ(FRec.Calls[0], "PlayMusic(" + mid + ")");
     EXPECT_EQ(FRec.Calls[5], "PlaySoundEx(" + se + ", 80, 120, 10)");
-    EXPECT_EQ(FRec.Calls[6], "PlaySoundEx(Missing, 100, 100, 50)");
+    EXPECT_EQ(FRec.Calls[6], "PlaySoundEx(100, 100, 50)");  // no path: nothing plays
     EXPECT_EQ(FRec.Calls.size(), 7u);
+}
+
+// Music and sound names come from the database, save files and scripts:
+// only what the lookup finds in the game or package folder reaches the
+// library; anything else gets no path and plays nothing, while the state
+// records the name as stored.
+TEST_F(SystemStateTest, OnlyFoundMusicAndSoundFilesReachTheLibrary) {
+    TTempFolder package, outside;
+    FEnv.Config.Write("Norwick/Veltrane.ini",
+                      "[Veltrane]\nRuntimePackagePath=" + package.Path() + "\n");
+    const std::string stray = outside.Write("Stray.wav", "RIFF");
+    const std::string pipe = outside / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct TCase {
+        std::string Name;
+        std::string Music;  // the path the library gets, empty for none
+        std::string Sound;
+    };
+    const TCase cases[] = {
+        {"Both", FEnv.Game.Write("Music/Both.mid"), FEnv.Game.Write("Sound/Both.wav")},
+        {"Packed", package.Write("Music/Packed.wav"), package.Write("Sound/Packed.wav")},
+        {"Nowhere", "", ""},
+        {stray, "", ""},
+        {outside / "Stray", "", ""},
+        {pipe, "", ""},
+        {"../" + std::string("Sound/Both"), "", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TQorgSystem sys;
+        FRec.Clear();
+        sys.PlayMusic(*Music(c.Name), true);
+        EXPECT_EQ(FRec.Calls.at(0), "PlayMusic(" + c.Music + ")");
+        EXPECT_EQ(sys.CurrentMusic.FileName, c.Name);
+        EXPECT_FALSE(sys.MusicStopped);
+        FRec.Clear();
+        sys.PlaySound(*Sound(c.Name));
+        EXPECT_EQ(FRec.Joined(),
+                  "PlaySoundEx(" + c.Sound + (c.Sound.empty() ? "" : ", ") + "100, 100, 50)");
+    }
 }
 
 // Every role's setter and getter, against the database's record of the
@@ -574,38 +619,54 @@ TEST_F(SystemStateTest, AnOverrideClearedByTheDatabaseValueStaysClearedWhenSaved
 // The library keeps four sounds ready; changing one of them moves its
 // reservation, and a fresh game reserves the four in a fixed order.
 TEST_F(SystemStateTest, SystemSoundReservationsFollowTheirSounds) {
-    const std::string cursor = FEnv.Game.Write("Sound/Cursor1.wav");
+    // Every sound has its file, so each call names what it reserves.
+    std::map<std::string, std::string> path;
+    for (const char* name :
+         {"Cursor1", "Cursor2", "Decide1", "Decide2", "Cancel1", "Buzzer1", "Buzzer2"})
+        path[name] = FEnv.Game.Write(std::string("Sound/") + name + ".wav");
+    const auto calls = [&](std::initializer_list<std::pair<const char*, const char*>> list) {
+        std::string joined;
+        for (const auto& [call, name] : list)
+            joined += std::string(joined.empty() ? "" : "; ") + call + "(" + path[name] + ")";
+        return joined;
+    };
     FDb.CursorSound.FileName = "Cursor1";
     FDb.DecisionSound.FileName = "Decide1";
     FDb.CancelSound.FileName = "Cancel1";
     FDb.BuzzerSound.FileName = "Buzzer1";
     FRec.Clear();
     TQorgSystem sys;
-    EXPECT_EQ(FRec.Joined(), "ReserveSound(" + cursor +
-                                 "); ReserveSound(Decide1); ReserveSound(Cancel1); "
-                                 "ReserveSound(Buzzer1)");
+    const std::string fresh = calls({{"ReserveSound", "Cursor1"},
+                                     {"ReserveSound", "Decide1"},
+                                     {"ReserveSound", "Cancel1"},
+                                     {"ReserveSound", "Buzzer1"}});
+    EXPECT_EQ(FRec.Joined(), fresh);
     FRec.Clear();
     sys.SetCursorSound(*Sound("Cursor2"));
     sys.SetDecisionSound(*Sound("Decide2"));
     sys.SetCancelSound(FDb.CancelSound);
     sys.SetBuzzerSound(*Sound("Buzzer2"));
     sys.SetCursorSound(FDb.CursorSound);
-    EXPECT_EQ(FRec.Joined(), "CancelSound(" + cursor +
-                                 "); ReserveSound(Cursor2); "
-                                 "CancelSound(Decide1); ReserveSound(Decide2); "
-                                 "CancelSound(Cancel1); ReserveSound(Cancel1); "
-                                 "CancelSound(Buzzer1); ReserveSound(Buzzer2); "
-                                 "CancelSound(Cursor2); ReserveSound(" +
-                                 cursor + ")");
+    EXPECT_EQ(FRec.Joined(), calls({{"CancelSound", "Cursor1"},
+                                    {"ReserveSound", "Cursor2"},
+                                    {"CancelSound", "Decide1"},
+                                    {"ReserveSound", "Decide2"},
+                                    {"CancelSound", "Cancel1"},
+                                    {"ReserveSound", "Cancel1"},
+                                    {"CancelSound", "Buzzer1"},
+                                    {"ReserveSound", "Buzzer2"},
+                                    {"CancelSound", "Cursor2"},
+                                    {"ReserveSound", "Cursor1"}}));
     // The other sounds are not kept ready.
     FRec.Clear();
     sys.SetEscapeSound(*Sound("Run"));
     EXPECT_EQ(FRec.Joined(), "");
     FRec.Clear();
     sys.ReserveSystemSounds();
-    EXPECT_EQ(FRec.Joined(), "ReserveSound(" + cursor +
-                                 "); ReserveSound(Decide2); ReserveSound(Cancel1); "
-                                 "ReserveSound(Buzzer2)");
+    EXPECT_EQ(FRec.Joined(), calls({{"ReserveSound", "Cursor1"},
+                                    {"ReserveSound", "Decide2"},
+                                    {"ReserveSound", "Cancel1"},
+                                    {"ReserveSound", "Buzzer2"}}));
     // Loading reserves the database's sounds (the clearing step), not the
     // loaded overrides.
     const TByteVec saved = SavedBytes(sys);
@@ -614,9 +675,7 @@ TEST_F(SystemStateTest, SystemSoundReservationsFollowTheirSounds) {
     FRec.Clear();
     LoadBytes(loaded, saved);
     EXPECT_EQ(loaded.BuzzerSound().FileName, "Buzzer2");
-    EXPECT_EQ(FRec.Joined(), "ReserveSound(" + cursor +
-                                 "); ReserveSound(Decide1); ReserveSound(Cancel1); "
-                                 "ReserveSound(Buzzer1)");
+    EXPECT_EQ(FRec.Joined(), fresh);
 }
 
 TEST_F(SystemStateTest, SystemGraphicOverride) {

@@ -363,6 +363,8 @@ TEST(FieldSceneTest, StartBattleSavesTheMusicPlaysTheBattleSoundsAndErases) {
         g.Db->System->BattleMusic.FileName = "Fight";
         g.Db->System->BattleStartSound.FileName = "Gong";
     });
+    w.Game.Write("Music/Fight.mid");
+    w.Game.Write("Sound/Gong.wav");
     TQorMusic town;
     town.FileName = "Town";
     GameSystem->PlayMusic(town, false);
@@ -447,6 +449,8 @@ TEST(FieldSceneTest, TheInnLastsAsLongAsItsMusicUpTo600Frames) {
 // back to the music from before the stays, never to the inn's own.
 TEST(FieldSceneTest, StaysInARowComeBackToTheMusicFromBefore) {
     TFieldWorld w([](TGameFolderWriter& g) { g.Db->System->InnMusic.FileName = "Rest"; });
+    w.Game.Write("Music/Rest.mid");
+    w.Game.Write("Music/Town.mid");
     TQorMusic town;
     town.FileName = "Town";
     GameSystem->PlayMusic(town, false);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "main/QS_Base.h"
+#include "scenes/PictureLookupCases.h"
 #include "scenes/QS_Title.h"
 #include "scenes/SceneRun.h"
+#include "support/HangGuard.h"
 #include "windows/GameWindows.h"
 
 namespace {
@@ -59,5 +61,30 @@ TEST_F(GameOverSceneTest, AMissingPictureEndsTheProgramWithTheLoadersMessage) {
     ASSERT_EQ(FH->Messages.size(), 1u);
     EXPECT_NE(FH->Messages[0].Text.find("Nowhere"), std::string::npos) << FH->Messages[0].Text;
 }
+
+class GameOverPictureLookupTest : public GameOverSceneTest,
+                                  public ::testing::WithParamInterface<picturelookup::TCase> {};
+
+TEST_P(GameOverPictureLookupTest, OnlyFoundFilesAreOpened) {
+    TTempFolder package, outside;
+    picturelookup::PointPackageAt(FConfig, package);
+    const picturelookup::TArranged names = GetParam().Arrange("GameOver", FGame, package, outside);
+    WriteGame([&](TGameFolderWriter& w) { w.Db->System->GameOverGraphic = names.Stored; });
+    bool shown = false;
+    OnTitle([&] {
+        GameSystem->Scene = scGameOver;
+        When([] { return GameOverScene->Prepared; },
+             [&] {
+                 shown = GameOverScene->PictureSheet.Width() == 320;
+                 FH->RequestClose();
+             });
+    });
+    THangGuard guard(60);
+    const int status = Run({"TestPlay", "HideTitle", "Window"});
+    picturelookup::ExpectOutcome(names, shown, status, FH->Messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, GameOverPictureLookupTest,
+                         ::testing::ValuesIn(picturelookup::kCases), picturelookup::CaseName);
 
 }  // namespace

@@ -270,6 +270,7 @@ TEST_F(SaveFileSceneTest, SavingIntoAnEmptySlotCountsTheSaveInsideItAndGoesBackT
 
 TEST_F(SaveFileSceneTest, LoadingASaveRestartsItsMusicAtOnceAndFadesTheMapIn) {
     WriteGame();
+    FGame.Write("Music/Village.mid");
     int32_t scene = -1, mapId = -1;
     bool musicAtOnce = false;
     OnTitle([&] {
@@ -286,7 +287,7 @@ TEST_F(SaveFileSceneTest, LoadingASaveRestartsItsMusicAtOnceAndFadesTheMapIn) {
                      scene = GameSystem->Scene;
                      mapId = GameParty->MapId;
                      const std::string calls = FRecorder->Joined();
-                     const size_t play = calls.find("PlayMusic(Village)");
+                     const size_t play = calls.find("/Music/Village.mid)");
                      musicAtOnce = play != std::string::npos &&
                                    calls.find("FadeInMusic(0)", play) != std::string::npos;
                      FH->RequestClose();

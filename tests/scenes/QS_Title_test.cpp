@@ -4,8 +4,10 @@
 
 #include "engine/GlimraDraw.h"
 #include "main/QS_Base.h"
+#include "scenes/PictureLookupCases.h"
 #include "scenes/QS_SaveFile.h"
 #include "scenes/SceneRun.h"
+#include "support/HangGuard.h"
 #include "windows/GameWindows.h"
 #include "world/QGD_Party.h"
 #include "world/SaveData.h"
@@ -71,7 +73,7 @@ TEST_F(TitleSceneTest, ShownTitleOpensItsWindowLowerDownWithTheMusic) {
     EXPECT_TRUE(checked);
     EXPECT_GE(firstStep, 1);
     EXPECT_LT(firstStep, TQorWindow::kOpenStep) << "the first visit opens the window";
-    EXPECT_TRUE(Played("PlayMusic(Opening)")) << FRecorder->Joined();
+    EXPECT_TRUE(Played("/Music/Opening.mid)")) << FRecorder->Joined();
 }
 
 TEST_F(TitleSceneTest, WithoutASaveContinueIsGreyAndRefusedWithTheBuzzer) {
@@ -228,5 +230,27 @@ TEST_F(TitleSceneTest, ShutDownFadesTheMusicAndEndsTheProgram) {
     EXPECT_TRUE(Played("FadeOutMusic(400)")) << FRecorder->Joined();
     EXPECT_LT(FH->Now, 100000) << "the program ended by itself";
 }
+
+class TitlePictureLookupTest : public TitleSceneTest,
+                               public ::testing::WithParamInterface<picturelookup::TCase> {};
+
+TEST_P(TitlePictureLookupTest, OnlyFoundFilesAreOpened) {
+    TTempFolder package, outside;
+    picturelookup::PointPackageAt(FConfig, package);
+    const picturelookup::TArranged names = GetParam().Arrange("Title", FGame, package, outside);
+    WriteGame([&](TGameFolderWriter& w) { w.Db->System->TitleGraphic = names.Stored; });
+    bool shown = false;
+    When([&] { return TitleReady(); },
+         [&] {
+             shown = TitleScene->TitleSheet.Width() == 320;
+             FH->RequestClose();
+         });
+    THangGuard guard(60);
+    const int status = Run({"TestPlay", "ShowTitle", "Window"});
+    picturelookup::ExpectOutcome(names, shown, status, FH->Messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TitlePictureLookupTest, ::testing::ValuesIn(picturelookup::kCases),
+                         picturelookup::CaseName);
 
 }  // namespace

@@ -78,6 +78,11 @@ class SceneRunTest : public TPlayerRunTest {
                     mainfix::PngBytes(mainfix::Picture(320, 240, [](int32_t x, int32_t) {
                         return static_cast<uint8_t>(x % 250 + 3);
                     })));
+        // The title music and the system sounds exist, so the library's
+        // calls name them by their paths.
+        FGame.Write("Music/Opening.mid");
+        for (const char* sound : {"Cursor", "Decide", "Cancel", "Buzzer"})
+            FGame.Write(std::string("Sound/") + sound + ".wav");
         FGame.Write("GameOver/End.png",
                     mainfix::PngBytes(mainfix::Picture(320, 240, [](int32_t, int32_t y) {
                         return static_cast<uint8_t>(y % 250 + 3);

@@ -155,6 +155,7 @@ TEST(ActorCommandsTest, ASettingEqualToTheDatabasesClearsTheOverride) {
 // The four system sounds the library keeps ready move their reservation.
 TEST(ActorCommandsTest, ChangingACursorSoundRenewsItsReservation) {
     TFieldWorld w;
+    w.Game.Write("Sound/Click.wav");
     w.Recorder->Clear();
     w.RunOnField({Line(10670, {0, 100, 100, 50}, "Click")});
     EXPECT_NE(w.Recorder->Joined().find("ReserveSound("), std::string::npos)

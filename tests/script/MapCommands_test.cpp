@@ -380,6 +380,7 @@ TEST(MapCommandsTest, EraseAndShowTheScreen) {
 
 TEST(MapCommandsTest, MusicAndSounds) {
     TFieldWorld w;
+    w.Game.Write("Music/Town.mid");
     w.Recorder->Clear();
     w.RunOnField({Line(11510, {0, 90, 100, 50}, "Town"), Line(11530),
                   Line(11510, {0, 90, 100, 50}, "Cave"), Line(11520, {700}), Line(11540)});
@@ -441,6 +442,22 @@ TEST_F(MovieCommandTest, AMovieStopsWaveMusicAndResumesItAfterwards) {
                                                "ReserveSound", "PlayMusic"};
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(GameSystem->CurrentMusic.FadeIn, 0) << "resumed without its fade-in";
+}
+
+// A script names a movie, never a path: a real movie outside the game
+// folder is not played, whichever way the name leads there.
+TEST_F(MovieCommandTest, MoviesOutsideTheGameFolderAreNotFound) {
+    moviefixtures::TMovieRecipe recipe;
+    recipe.Frames = 2;
+    TTempFolder outside;
+    const std::string movie = outside / "Outside.avi";
+    ASSERT_TRUE(moviefixtures::WriteMovie(movie, recipe));
+    FWorld->Game.MakeFolder("Movie");
+    const std::string up = "../../" + outside.Path().substr(outside.Path().rfind('/') + 1);
+    for (const std::string& name : {movie, outside / "Outside", up + "/Outside"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(FWorld->RunOnField({Line(11560, {0, 0, 0, 64, 48}, name)}), EDirectShowError);
+    }
 }
 
 TEST_F(MovieCommandTest, AMissingMovieRaisesAfterTheSoundsAreReservedAgain) {

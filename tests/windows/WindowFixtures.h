@@ -88,6 +88,9 @@ class WindowTest : public worldfix::WorldTest {
         DbSystem->DecisionSound.FileName = "Decision";
         DbSystem->CancelSound.FileName = "Cancel";
         DbSystem->BuzzerSound.FileName = "Buzzer";
+        // Only sounds the lookup finds reach the library by name.
+        for (const char* name : {"Cursor", "Decision", "Cancel", "Buzzer"})
+            Env.Game.Write(std::string("Sound/") + name + ".wav");
         WorldTest::SetUp();
         PaintSkin(GameSystem->SystemGraphic.Skin);
         GameSystem->SystemGraphic.SetGlyphSource(&Glyphs);
@@ -114,7 +117,7 @@ class WindowTest : public worldfix::WorldTest {
     }
     void NoKeys() { Keys(0, 0, 0); }
 
-    // The sounds played since the last look, by file name.
+    // The sounds played since the last look, by file name without extension.
     std::vector<std::string> Sounds() {
         std::vector<std::string> v;
         for (const std::string& c : Env.Recorder->Calls) {
@@ -122,7 +125,8 @@ class WindowTest : public worldfix::WorldTest {
             const size_t open = c.find('(');
             const size_t end = c.find(',', open);
             const std::string path = c.substr(open + 1, end - open - 1);
-            v.push_back(path.substr(path.rfind('/') + 1));
+            const std::string file = path.substr(path.rfind('/') + 1);
+            v.push_back(file.substr(0, file.rfind('.')));
         }
         Env.Recorder->Clear();
         return v;

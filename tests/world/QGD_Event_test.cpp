@@ -10,6 +10,7 @@
 #include "world/EventWorld.h"
 #include "world/RecordingScripter.h"
 #include "world/ScreenFixtures.h"
+#include "world/WorldFixtures.h"
 
 namespace {
 
@@ -281,10 +282,12 @@ TEST_F(MapEventTest, EventTouchStarts) {
     EXPECT_EQ(e2.X, 8);
     EXPECT_TRUE(e2.StartRequested);
     // Never while the field interpreter runs.
-    FieldScripterRunningHook = [] { return true; };
-    e2.StartRequested = false;
-    EXPECT_FALSE(e2.CheckTouchAhead());
-    FieldScripterRunningHook = nullptr;
+    {
+        worldfix::TScopedFieldScripter running;
+        e2.StartRequested = false;
+        EXPECT_FALSE(e2.CheckTouchAhead());
+    }
+    EXPECT_TRUE(e2.CheckTouchAhead()) << "idle again without the interpreter";
 }
 
 // On a looping map the tile ahead of the right edge is the left column.

@@ -67,8 +67,6 @@ class TroopTest : public testing::Test {
         GameScreen = nullptr;
         delete GameSystem;
         GameSystem = nullptr;
-        TroopMemberCountHook = nullptr;
-        TroopMemberHook = nullptr;
     }
 
     TQorMonsterActItem& AddAction(uint8_t basic, int32_t rating) {

@@ -14,25 +14,22 @@
 #include "platform/RunTime.h"
 #include "scenes/QS_Battle.h"
 #include "support/ChunkBytes.h"
+#include "support/FieldWorld.h"
 #include "world/EventWorld.h"
+#include "world/WorldFixtures.h"
 
 namespace {
 
 using eventfix::EventWorld;
 using eventfix::kWallTile;
 
-std::vector<TEncounterBattle> Battles;
-
 class HeroTest : public ::testing::Test {
   protected:
     HeroTest() : platform(UseHeadlessPlatform()) {
         input = std::make_unique<TMultiInput>();
         MainInput = input.get();
-        Battles.clear();
-        StartBattleHook = [](const TEncounterBattle& b) { Battles.push_back(b); };
     }
     ~HeroTest() override {
-        StartBattleHook = nullptr;
         MainInput = nullptr;
         input.reset();
         SetPlatform(nullptr);
@@ -194,30 +191,63 @@ TEST_F(HeroTest, EncounterCandidates) {
     world.Enter(1, 5, 5);
     DbTerrains->ItemById(1)->Backdrop = "Field";
 
+    // No field scene here: the battle scene takes troop, backdrop and escape.
+    worldfix::TScopedObject<TQorBattleScene> battle(BattleScene);
     for (uint32_t seed : {1u, 2u, 3u, 77u, 12345u}) {
+        SCOPED_TRACE(seed);
         RandSeed = seed;
         const int32_t pick = Random(3);
-        const bool first = Random(32) == 0;
+        Random(32);  // first strike
+        const uint32_t after = RandSeed;
         RandSeed = seed;
-        Battles.clear();
+        battle->TroopId = 0;
+        battle->CanEscape = false;
+        GameSystem->Scene = scField;
         Hero().EncounterPending = true;
         Hero().StartEncounter();
-        ASSERT_EQ(Battles.size(), 1u);
-        EXPECT_EQ(Battles[0].TroopId, (std::vector<int32_t>{1, 2, 2})[pick]);
-        EXPECT_EQ(Battles[0].FirstStrike, first);
-        EXPECT_EQ(Battles[0].BackdropName, "Field");
-        EXPECT_TRUE(Battles[0].CanEscape);
-        EXPECT_FALSE(Battles[0].ContinueOnDefeat);
+        EXPECT_EQ(GameSystem->Scene, scBattle);
+        EXPECT_EQ(battle->TroopId, (std::vector<int32_t>{1, 2, 2})[pick]);
+        EXPECT_EQ(RandSeed, after) << "two draws: the troop, then first strike";
+        EXPECT_EQ(battle->BackdropName, "Field");
+        EXPECT_TRUE(battle->CanEscape);
         EXPECT_FALSE(Hero().EncounterPending);
     }
     GameSystem->MapBattleBackground = "Cave";
     Hero().StartEncounter();
-    EXPECT_EQ(Battles.back().BackdropName, "Cave");
+    EXPECT_EQ(battle->BackdropName, "Cave");
 
     Hero().SetPosition(1, 0, 0);  // outside the area: troop 1 only
-    Battles.clear();
+    battle->TroopId = 0;
     Hero().StartEncounter();
-    EXPECT_EQ(Battles.at(0).TroopId, 1);
+    EXPECT_EQ(battle->TroopId, 1);
+}
+
+// In a running game the field scene starts the battle: every option the
+// encounter decides reaches the battle scene, and the scene is the battle.
+TEST(HeroEncounterTest, FieldSceneStartsTheBattle) {
+    fieldfix::TFieldWorld world;
+    for (int32_t id = 1; id <= 2; ++id) DbTroops->GetOrCreateItem(id);
+    MapTree->ItemById(1)->Encounters.AddItem()->TroopId = 2;
+    GameSystem->MapBattleBackground = "Cave";
+    for (uint32_t seed : {1u, 2u, 3u, 77u, 12345u}) {
+        SCOPED_TRACE(seed);
+        RandSeed = seed;
+        Random(1);
+        const bool first = Random(32) == 0;
+        RandSeed = seed;
+        BattleScene->FirstStrike = !first;
+        BattleScene->ContinueOnDefeat = true;
+        BattleScene->CanEscape = false;
+        GameSystem->Scene = scField;
+        GameParty->EncounterPending = true;
+        GameParty->StartEncounter();
+        EXPECT_EQ(GameSystem->Scene, scBattle);
+        EXPECT_EQ(BattleScene->TroopId, 2);
+        EXPECT_EQ(BattleScene->BackdropName, "Cave");
+        EXPECT_TRUE(BattleScene->CanEscape);
+        EXPECT_FALSE(BattleScene->ContinueOnDefeat);
+        EXPECT_EQ(BattleScene->FirstStrike, first);
+    }
 }
 
 // Boat: boarding is a step onto its tile; aboard, the boat's terrain rule
@@ -507,14 +537,12 @@ TEST_F(HeroTest, TestPlayAndMenuGates) {
     Frames(7);
     EXPECT_TRUE(Hero().EncounterPending);
 
-    static bool running = true;
-    FieldScripterRunningHook = [] { return running; };
+    worldfix::TScopedFieldScripter script;
     Frame(0, InputBit(ibCancel));
     EXPECT_FALSE(Hero().MenuRequested);
-    running = false;
+    script.Stop();
     Frame(0, InputBit(ibCancel));
     EXPECT_TRUE(Hero().MenuRequested);
-    FieldScripterRunningHook = nullptr;
 }
 
 // Same game, inputs and seed: the same save bytes.

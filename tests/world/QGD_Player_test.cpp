@@ -425,7 +425,7 @@ TEST_F(AutoActionTest, RestrictedActorsDrawTheirTargetOnce) {
     const int32_t berserk = AddCondition(10, rsAttackEnemies).Id;
     const int32_t confused = AddCondition(10, rsAttackAllies).Id;
     const int32_t sleep = AddCondition(10, rsCannotAct).Id;
-    for (int i = 0; i < 3; ++i) AddEnemy();
+    for (int i = 0; i < 3; ++i) AddTroopEnemy();
     TQorgPlayerItem& a = Actor();
     struct Case {
         int32_t Condition;
@@ -453,12 +453,9 @@ TEST_F(AutoActionTest, RestrictedActorsDrawTheirTargetOnce) {
 
 TEST_F(AutoActionTest, AttackRatingsDrawOncePerLivingEnemyRatedAboveZero) {
     TQorgPlayerItem& a = Actor();  // attack 10: 5 damage before defense
-    worldfix::TTestEnemy& dead = AddEnemy(0);
-    worldfix::TTestEnemy& tough = AddEnemy(100);
-    tough.Defense = 100;  // 0 damage, but the first living enemy: 0.5
-    worldfix::TTestEnemy& weak = AddEnemy(5);
-    weak.Defense = 0;  // a kill: 1.5
-    (void)dead;
+    AddTroopEnemy(0);              // dead
+    AddTroopEnemy(100, 100);       // 0 damage, but the first living enemy: 0.5
+    AddTroopEnemy(5, 0);           // a kill: 1.5
     RandSeed = 5;
     a.ChooseAction();
     // RateAttack rates the two living ones, the target pass rates them again.
@@ -476,8 +473,8 @@ TEST_F(AutoActionTest, SkillsAreRatedInListOrderAndTheTargetPassDrawsAfresh) {
     bolt.IgnoreDefense = true;
     TQorgPlayerItem& a = Actor();
     a.LearnSkill(1);
-    AddEnemy(50);
-    AddEnemy(50);
+    AddTroopEnemy(50);
+    AddTroopEnemy(50);
     RandSeed = 42;
     a.ChooseAction();
     // Rating: two effects (one variance draw each) and the rating's own

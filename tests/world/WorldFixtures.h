@@ -1,14 +1,15 @@
 // A small game world for the tests of the battlers, the actors and the
 // party: the database of the game environment (one entry per list), the
 // system state, the actors, the party and the message queue as the game
-// state creates them, and a troop of test enemies reached through the
-// troop hooks.
+// state creates them, test battlers whose values the test sets, and a
+// battle troop of real enemies made on demand.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "main/QGD_System.h"
 #include "main/QS_Base.h"
 #include "platform/RunTime.h"
+#include "script/QGD_Scripter.h"
 #include "support/MainFixtures.h"
 #include "windows/GameMessage.h"
+#include "world/QGD_Monster.h"
 #include "world/QGD_PartyInfo.h"
 #include "world/QGD_Player.h"
 #include "world/QGD_Unit.h"
@@ -45,7 +48,29 @@ class TScopedObject {
     T*& FGlobal;
 };
 
-// An enemy whose base values the test sets.
+// A field interpreter of the test's own made current, holding one frame
+// until Stop; the one that was current before (or none) is current again
+// afterwards.
+class TScopedFieldScripter {
+  public:
+    TScopedFieldScripter() : FPrevious(FieldScripter) {
+        FieldScripter = &FScripter;
+        FScripter.PushScript(TQorEventScriptList());
+    }
+    ~TScopedFieldScripter() { FieldScripter = FPrevious; }
+    TScopedFieldScripter(const TScopedFieldScripter&) = delete;
+    TScopedFieldScripter& operator=(const TScopedFieldScripter&) = delete;
+
+    // No frame any more: the interpreter is idle.
+    void Stop() { FScripter.Clear(); }
+
+  private:
+    TQorgScripter* FPrevious;
+    TQorgScripter FScripter;
+};
+
+// An enemy whose base values the test sets; a battler of the test's own,
+// not one of the battle troop's.
 class TTestEnemy : public TQorgUnitItem {
   public:
     explicit TTestEnemy(int32_t id) : TQorgUnitItem(id) { Clear(); }
@@ -78,15 +103,12 @@ class WorldTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Troop.clear();
-        TroopMemberCountHook = [] { return static_cast<int32_t>(Troop.size()); };
-        TroopMemberHook = [](int32_t i) -> TQorgUnitItem* {
-            return Troop[static_cast<size_t>(i)].get();
-        };
         MessagePool = &Pool;
         GameSystem = new TQorgSystem();
         Restart();
     }
     void TearDown() override {
+        BattleTroop.reset();
         delete GamePartyInfo;
         GamePartyInfo = nullptr;
         delete GameActors;
@@ -94,8 +116,6 @@ class WorldTest : public ::testing::Test {
         delete GameSystem;
         GameSystem = nullptr;
         MessagePool = nullptr;
-        TroopMemberCountHook = nullptr;
-        TroopMemberHook = nullptr;
         Troop.clear();
     }
 
@@ -112,6 +132,23 @@ class WorldTest : public ::testing::Test {
         Troop.push_back(std::make_unique<TTestEnemy>(static_cast<int32_t>(Troop.size()) + 1));
         Troop.back()->HP = hp;
         return *Troop.back();
+    }
+
+    // An enemy of the battle's troop (GameTroop, made on first use) at
+    // troop position Count: a monster record of its own with every base
+    // value 100 but `defense`, maximum HP 500, the enemy at `hp`.
+    TQorgMonsterItem& AddTroopEnemy(int32_t hp = 100, int32_t defense = 100) {
+        if (!BattleTroop) BattleTroop.emplace(GameTroop);
+        TQorMonsterItem& record = *DbEnemies->AddItem();
+        record.MaxHP = 500;
+        record.MaxSP = 100;
+        record.Attack = record.Spirit = record.Agility = 100;
+        record.Defense = defense;
+        TQorgMonsterItem& enemy = *GameTroop->AddItem();
+        enemy.Setup(record.Id);
+        enemy.Present = true;
+        enemy.HP = hp;
+        return enemy;
     }
 
     TQorStatusItem& AddCondition(int32_t priority, uint8_t restriction = rsNone) {
@@ -133,6 +170,7 @@ class WorldTest : public ::testing::Test {
   public:
     mainfix::TGameEnvironment Env;
     TQorMessagePool Pool;
+    std::optional<TScopedObject<TQorgMonster>> BattleTroop;
 };
 
 }  // namespace worldfix

@@ -1,14 +1,15 @@
 // make-demo-game DIR: writes a small game into DIR (created when missing):
 // the database, the map tree and two maps written by the game writer, an
 // ini file with the game's title that marks the folder as holding every
-// file it uses, pictures drawn in code, a short title tune written as MIDI
-// and a sound effect synthesised in code.
+// file it uses, pictures drawn in code (the shared demo tile sheet with the
+// house's own floor, walls and furniture drawn in), a short title tune
+// written as MIDI and a sound effect synthesised in code.
 //
 // The game: the title with its music; a meadow with a villager who talks
 // (a face and a choice; one answer puts up a picture), a chest that gives an
 // item and gold once (switch 1 remembers it, with a sound), and a door to a
-// house, whose parallel event dims the screen to lamplight; the way out
-// leads back and the daylight returns.
+// house, a walled room with a host, whose parallel event dims the screen to
+// lamplight; the way out leads back and the daylight returns.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,9 +20,12 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DemoPictures.h"
+#include "data/QD_ChipSet.h"
+#include "engine/GR_ChipSet.h"
 #include "gamewriter/GameWriter.h"
 #include "pictures/PictureCanvas.h"
 #include "platform/Bitmap.h"
@@ -38,6 +42,7 @@ constexpr int32_t kMapHeight = 15;
 class TCanvas {
   public:
     TCanvas(int32_t width, int32_t height) : FBitmap(BlankPicture(width, height)) {}
+    explicit TCanvas(TBitmap bitmap) : FBitmap(std::move(bitmap)) {}
     // `count` entries from `first`, from one colour to the other.
     void Ramp(int first, int count, int r0, int g0, int b0, int r1, int g1, int b1) {
         for (int i = 0; i < count; ++i) {
@@ -57,6 +62,9 @@ class TCanvas {
         for (int32_t y = static_cast<int32_t>(cy - r); y <= cy + r; ++y)
             for (int32_t x = static_cast<int32_t>(cx - r); x <= cx + r; ++x)
                 if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) Set(x, y, index);
+    }
+    uint8_t At(int32_t x, int32_t y) const {
+        return FBitmap.Pixels[static_cast<size_t>(y) * FBitmap.Width + x];
     }
     int32_t Width() const { return FBitmap.Width; }
     int32_t Height() const { return FBitmap.Height; }
@@ -242,6 +250,328 @@ TBitmap BannerPicture() {
     const std::string name = "MEADOW";
     Text(c, (200 - TextWidth(name, 3)) / 2, 10, name, 3, 3, 4);
     return c.Bitmap();
+}
+
+// ---- The house's tiles, drawn over free places of the shared tile sheet -----
+
+// Colours of the house, on palette entries the shared sheet leaves free.
+enum : uint8_t {
+    kPlank = 192,    // 192..197 honey-coloured boards, light to dark
+    kPlaster = 198,  // 198..201
+    kBeam = 202,     // 202..205 dark timber
+    kVoid = 206,
+    kGlass = 207,    // 207..209
+    kRug = 210,      // 210..213
+    kTrim = 214,     // 214..215 gold
+    kLinen = 216,    // 216..218
+    kBlanket = 219,  // 219..221
+    kBook = 222,     // 222..226 five bindings
+    kPlant = 227,    // 227..229
+    kPot = 230,      // 230..231
+    kStep = 232,     // 232..234
+    kFlame = 235,    // 235..236
+};
+
+void HousePalette(TCanvas& c) {
+    c.Ramp(kPlank, 4, 214, 166, 108, 170, 124, 74);   // the boards' shades
+    c.Ramp(kPlank + 4, 2, 132, 92, 54, 100, 66, 40);  // joints, gaps
+    c.Ramp(kPlaster, 4, 238, 226, 198, 190, 172, 142);
+    c.Ramp(kBeam, 4, 132, 90, 56, 46, 30, 22);
+    c.Ramp(kVoid, 1, 16, 12, 16, 16, 12, 16);
+    c.Ramp(kGlass, 3, 190, 226, 248, 86, 136, 196);
+    c.Ramp(kRug, 4, 196, 64, 56, 96, 22, 32);
+    c.Ramp(kTrim, 2, 236, 196, 96, 170, 124, 48);
+    c.Ramp(kLinen, 3, 248, 248, 252, 176, 186, 212);
+    c.Ramp(kBlanket, 3, 84, 118, 196, 40, 58, 120);
+    const int bindings[5][3] = {
+        {176, 48, 44}, {52, 120, 70}, {56, 86, 170}, {206, 160, 52}, {118, 64, 140}};
+    for (int i = 0; i < 5; ++i)
+        c.Ramp(kBook + i, 1, bindings[i][0], bindings[i][1], bindings[i][2], bindings[i][0],
+               bindings[i][1], bindings[i][2]);
+    c.Ramp(kPlant, 3, 110, 190, 90, 30, 96, 44);
+    c.Ramp(kPot, 2, 206, 116, 72, 146, 70, 40);
+    c.Ramp(kStep, 3, 196, 192, 184, 116, 112, 110);
+    c.Ramp(kFlame, 2, 255, 240, 150, 250, 150, 40);
+}
+
+uint32_t Noise(int32_t x, int32_t y, int32_t seed) {
+    uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^
+                 (static_cast<uint32_t>(seed) * 83492791u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
+
+// Plain lower tiles of the house (ids 5000 + n) and its upper tiles (ids
+// 10000 + u); the meadow uses none of these places.
+enum THouseLower : int32_t {
+    hlPlanks = 128,
+    hlPlanksOffset,  // the same boards with their joints elsewhere
+    hlDoormat,
+    hlThreshold,
+    hlWallTop,  // the wall's face under the ceiling beam
+    hlWindow,
+    hlWallFoot,  // the face above the floor, with its skirting board
+    hlVoid,
+    hlRimTop,  // wall tops seen from above, named by their side of the room
+    hlRimLeft,
+    hlRimRight,
+    hlRimBottom,
+    hlCornerTopLeft,
+    hlCornerTopRight,
+    hlCornerBottomLeft,
+    hlCornerBottomRight,
+};
+enum THouseUpper : int32_t {
+    huRug = 130,    // three by two, row by row
+    huTable = 136,  // two by one
+    huBed = 138,    // one by two: head, foot
+    huShelf = 140,  // one by two: top, bottom
+    huPlant = 142,
+    huStool = 143,
+};
+
+// `piece` cut into tiles, row by row, into the places from `first` on.
+void PutTiles(TCanvas& sheet, TPoint (*origin)(int32_t), int32_t first, const TCanvas& piece) {
+    const int32_t columns = piece.Width() / 16;
+    for (int32_t row = 0; row < piece.Height() / 16; ++row)
+        for (int32_t col = 0; col < columns; ++col) {
+            const TPoint o = origin(first + row * columns + col);
+            for (int32_t y = 0; y < 16; ++y)
+                for (int32_t x = 0; x < 16; ++x)
+                    sheet.Set(o.X + x, o.Y + y, piece.At(col * 16 + x, row * 16 + y));
+        }
+}
+
+// Boards four pixels wide with a grain, each broken by one joint.
+void Planks(TCanvas& c, int32_t layout) {
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const int32_t board = y / 4;
+            const int32_t joint = (board * 7 + layout * 5 + 2) % 16;
+            const int32_t piece = x < joint ? 0 : 1;
+            int32_t shade = (board + piece * 2 + layout) % 3;
+            if (Noise(x / 3 + piece * 11, y + layout * 16, 5) % 5 == 0) ++shade;
+            if (y % 4 == 0 && shade > 0) --shade;
+            if (x == joint) shade = 4;
+            if (y % 4 == 3) shade = 5;
+            c.Set(x, y, static_cast<uint8_t>(kPlank + shade));
+        }
+}
+
+void Plaster(TCanvas& c, int32_t fromY, int32_t toY, int32_t seed) {
+    for (int32_t y = fromY; y < toY; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const uint32_t n = Noise(x, y, seed) % 9;
+            c.Set(x, y, static_cast<uint8_t>(kPlaster + (n == 0 ? 1 : n == 1 && y > 8 ? 2 : 0)));
+        }
+}
+
+// The face under the ceiling beam; `window` puts a small window in it.
+void WallTop(TCanvas& c, bool window) {
+    Plaster(c, 0, 16, 3);
+    c.Fill(0, 0, 16, 1, kBeam);
+    c.Fill(0, 1, 16, 3, kBeam + 1);
+    c.Fill(0, 3, 16, 4, kBeam + 3);
+    if (!window) return;
+    c.Fill(3, 5, 13, 15, kBeam + 1);
+    for (int32_t y = 6; y < 13; ++y)
+        c.Fill(4, y, 12, y + 1, static_cast<uint8_t>(kGlass + (y - 6) / 3));
+    c.Fill(7, 6, 9, 13, kBeam + 1);
+    c.Fill(4, 9, 12, 10, kBeam + 1);
+    for (int32_t i = 0; i < 2; ++i) c.Set(5 + i, 8 - i, kLinen);
+    c.Set(10, 7, kLinen);
+    c.Fill(2, 13, 14, 15, kPlank + 1);
+    c.Fill(2, 15, 14, 16, kPlank + 4);
+}
+
+void WallFoot(TCanvas& c) {
+    Plaster(c, 0, 12, 4);
+    c.Fill(0, 11, 16, 12, kPlaster + 3);
+    c.Fill(0, 12, 16, 13, kBeam);
+    c.Fill(0, 13, 16, 15, kBeam + 1);
+    c.Fill(0, 15, 16, 16, kBeam + 3);
+}
+
+// Sides as bits: 1 north, 2 east, 4 south, 8 west. Along the void a dark
+// line; where the room is, a lit edge and the shadow the wall throws.
+void Rim(TCanvas& c, int32_t room, int32_t outside) {
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x) {
+            const int32_t distance[4] = {y, 15 - x, 15 - y, x};
+            uint8_t index = static_cast<uint8_t>(kBeam + 1 + (Noise(x, y, 9) % 6 == 0 ? 1 : 0));
+            for (int32_t side = 0; side < 4; ++side) {
+                if ((outside >> side & 1) && distance[side] == 0) index = kBeam + 3;
+                if ((room >> side & 1) && distance[side] <= 1)
+                    index = distance[side] == 0 ? kBeam + 3 : kBeam;
+            }
+            c.Set(x, y, index);
+        }
+}
+
+// A stone step between the door posts.
+void Threshold(TCanvas& c) {
+    for (int32_t y = 0; y < 16; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            c.Set(x, y, static_cast<uint8_t>(kStep + (Noise(x, y, 6) % 5 == 0 ? 2 : 1)));
+    c.Fill(0, 0, 16, 2, kStep);
+    c.Fill(0, 13, 16, 16, kStep + 2);
+    c.Fill(0, 0, 2, 16, kBeam + 1);
+    c.Fill(14, 0, 16, 16, kBeam + 1);
+    c.Fill(0, 15, 16, 16, kBeam + 3);
+}
+
+void Doormat(TCanvas& c) {
+    Planks(c, 0);
+    c.Fill(1, 5, 15, 12, kBeam + 2);
+    for (int32_t y = 6; y < 11; ++y)
+        c.Fill(2, y, 14, y + 1, static_cast<uint8_t>(y % 2 ? kTrim + 1 : kPot + 1));
+}
+
+TCanvas Rug() {
+    TCanvas c(48, 32);
+    for (int32_t y = 4; y < 28; y += 2) {  // fringes at both ends
+        c.Fill(0, y, 2, y + 1, kLinen + 1);
+        c.Fill(46, y, 48, y + 1, kLinen + 1);
+    }
+    c.Fill(2, 3, 46, 29, kTrim + 1);
+    c.Fill(3, 4, 45, 28, kTrim);
+    c.Fill(5, 6, 43, 26, kRug + 3);
+    for (int32_t y = 7; y < 25; ++y)
+        for (int32_t x = 6; x < 42; ++x) {
+            const int32_t m = std::abs(x - 24) + std::abs(y - 16) * 2;
+            uint8_t index = Noise(x, y, 8) % 7 == 0 ? kRug + 2 : kRug + 1;
+            if (m <= 14) index = m % 5 == 0 ? kTrim : kRug;
+            c.Set(x, y, index);
+        }
+    return c;
+}
+
+// A table in front view from above, a candle and a cup on it.
+TCanvas Table() {
+    TCanvas c(32, 16);
+    c.Fill(1, 1, 31, 13, kBeam + 3);
+    for (int32_t y = 2; y < 10; ++y) c.Fill(2, y, 30, y + 1, y % 3 == 1 ? kBeam + 1 : kBeam);
+    c.Fill(2, 10, 30, 12, kBeam + 2);
+    c.Fill(3, 13, 5, 16, kBeam + 3);
+    c.Fill(27, 13, 29, 16, kBeam + 3);
+    c.Disc(22, 7, 2.5, kTrim + 1);
+    c.Fill(21, 3, 23, 7, kLinen);
+    c.Fill(21, 1, 23, 3, kFlame + 1);
+    c.Set(21, 1, kFlame);
+    c.Disc(9, 6, 2.5, kLinen + 1);
+    c.Disc(9, 6, 1.2, kPot + 1);
+    return c;
+}
+
+TCanvas Stool() {
+    TCanvas c(16, 16);
+    c.Fill(4, 9, 6, 15, kBeam + 3);
+    c.Fill(10, 9, 12, 15, kBeam + 3);
+    c.Disc(8, 7, 5.5, kBeam + 2);
+    c.Disc(8, 6, 4.5, kBeam);
+    return c;
+}
+
+TCanvas Bed() {
+    TCanvas c(16, 32);
+    c.Fill(0, 0, 16, 32, kBeam + 2);
+    c.Fill(0, 0, 16, 1, kBeam);
+    c.Fill(1, 1, 15, 4, kBeam + 1);
+    c.Fill(1, 5, 15, 29, kLinen + 1);
+    c.Fill(3, 6, 13, 12, kLinen);
+    c.Fill(3, 11, 13, 12, kLinen + 2);
+    c.Fill(1, 13, 15, 15, kLinen);
+    c.Fill(1, 15, 15, 29, kBlanket);
+    c.Fill(1, 15, 15, 16, kBlanket + 2);
+    c.Fill(1, 21, 15, 22, kBlanket + 1);
+    c.Fill(0, 29, 16, 32, kBeam + 1);
+    c.Fill(0, 31, 16, 32, kBeam + 3);
+    return c;
+}
+
+// Two shelves of books over a cupboard, standing against the wall.
+TCanvas Shelf() {
+    TCanvas c(16, 32);
+    c.Fill(1, 0, 15, 32, kBeam + 1);
+    c.Fill(2, 2, 14, 21, kBeam + 3);
+    for (int32_t shelf = 0; shelf < 2; ++shelf) {
+        const int32_t floor = 10 + shelf * 10;
+        c.Fill(2, floor, 14, floor + 1, kBeam);
+        for (int32_t x = 2; x < 14; x += 2) {
+            const uint32_t n = Noise(x, shelf, 12);
+            const int32_t top = floor - 6 - static_cast<int32_t>(n % 3);
+            const uint8_t binding = static_cast<uint8_t>(kBook + n / 3 % 5);
+            c.Fill(x, top, x + 2, floor, binding);
+            c.Set(x, top + 2, kTrim);
+        }
+    }
+    c.Fill(2, 22, 14, 31, kBeam);
+    c.Fill(7, 22, 9, 31, kBeam + 2);
+    c.Set(6, 26, kTrim);
+    c.Set(9, 26, kTrim);
+    c.Fill(1, 31, 15, 32, kBeam + 3);
+    return c;
+}
+
+TCanvas Plant() {
+    TCanvas c(16, 16);
+    c.Fill(4, 10, 12, 16, kPot + 1);
+    c.Fill(3, 9, 13, 11, kPot);
+    c.Disc(8, 6, 4.5, kPlant + 1);
+    c.Disc(5, 4, 2.5, kPlant);
+    c.Disc(11, 5, 2.5, kPlant);
+    c.Disc(8, 2, 2, kPlant);
+    c.Set(7, 7, kPlant + 2);
+    c.Set(10, 8, kPlant + 2);
+    return c;
+}
+
+// The shared tile sheet with the house's tiles drawn in.
+TBitmap HouseChipSetPicture() {
+    TCanvas sheet(DemoChipSetPicture());
+    HousePalette(sheet);
+    const auto lower = [&](int32_t n, auto draw) {
+        TCanvas tile(16, 16);
+        draw(tile);
+        PutTiles(sheet, LowerTileOrigin, n, tile);
+    };
+    lower(hlPlanks, [](TCanvas& c) { Planks(c, 0); });
+    lower(hlPlanksOffset, [](TCanvas& c) { Planks(c, 1); });
+    lower(hlDoormat, Doormat);
+    lower(hlThreshold, Threshold);
+    lower(hlWallTop, [](TCanvas& c) { WallTop(c, false); });
+    lower(hlWindow, [](TCanvas& c) { WallTop(c, true); });
+    lower(hlWallFoot, WallFoot);
+    lower(hlVoid, [](TCanvas& c) { c.Fill(0, 0, 16, 16, kVoid); });
+    const struct {
+        int32_t Tile, Room, Outside;
+    } rims[] = {
+        {hlRimTop, 4, 1},
+        {hlRimLeft, 2, 8},
+        {hlRimRight, 8, 2},
+        {hlRimBottom, 1, 4},
+        {hlCornerTopLeft, 0, 9},
+        {hlCornerTopRight, 0, 3},
+        {hlCornerBottomLeft, 0, 12},
+        {hlCornerBottomRight, 0, 6},
+    };
+    for (const auto& r : rims) lower(r.Tile, [&](TCanvas& c) { Rim(c, r.Room, r.Outside); });
+    PutTiles(sheet, UpperTileOrigin, huRug, Rug());
+    PutTiles(sheet, UpperTileOrigin, huTable, Table());
+    PutTiles(sheet, UpperTileOrigin, huBed, Bed());
+    PutTiles(sheet, UpperTileOrigin, huShelf, Shelf());
+    PutTiles(sheet, UpperTileOrigin, huPlant, Plant());
+    PutTiles(sheet, UpperTileOrigin, huStool, Stool());
+    return sheet.Bitmap();
+}
+
+// Walls, the void around them and the furniture block the way; floor,
+// doormat and rug do not.
+void SetHousePassages(TQorChipSetItem& chipSet) {
+    for (int32_t n = hlThreshold; n <= hlCornerBottomRight; ++n)
+        chipSet.LowerFlags[TileIndex(5000 + n)] = 0;
+    for (int32_t u = huTable; u <= huStool; ++u) chipSet.UpperFlags[TileIndex(10000 + u)] = 0;
 }
 
 // ---- Sound of our own ---------------------------------------------------------
@@ -462,17 +792,49 @@ void AddTone(TQorMap& map, int32_t red, int32_t green, int32_t blue) {
     SetScript(*page, s);
 }
 
-// Floor tiles inside rock walls, the way out at the bottom.
+// A room of ten by ten tiles: the wall's face along the top, wall tops on
+// the other sides with the doorway at the bottom, dark outside.
+uint16_t HouseLowerTile(int32_t x, int32_t y) {
+    const bool inX = x >= 5 && x <= 14;
+    int32_t n = hlVoid;
+    if (inX && y >= 3 && y <= 12)
+        n = x == 9 && y == 12 ? hlDoormat : (x + y * 3) % 4 == 1 ? hlPlanksOffset : hlPlanks;
+    else if (inX && y == 1)
+        n = x == 7 || x == 12 ? hlWindow : hlWallTop;
+    else if (inX && y == 2)
+        n = hlWallFoot;
+    else if (inX && y == 0)
+        n = hlRimTop;
+    else if (inX && y == 13)
+        n = x == 9 ? hlThreshold : hlRimBottom;
+    else if ((x == 4 || x == 15) && y >= 0 && y <= 13)
+        n = y == 0    ? (x == 4 ? hlCornerTopLeft : hlCornerTopRight)
+            : y == 13 ? (x == 4 ? hlCornerBottomLeft : hlCornerBottomRight)
+            : x == 4  ? hlRimLeft
+                      : hlRimRight;
+    return static_cast<uint16_t>(5000 + n);
+}
+
 void MakeHouse(TQorMap& house) {
     house.Clear();
     house.ChipSetId = 1;
     for (int32_t y = 0; y < kMapHeight; ++y)
         for (int32_t x = 0; x < kMapWidth; ++x) {
-            const bool wall = x < 5 || x > 14 || y < 3 || y > 12;
-            const bool doorway = x == 9 && y == 12;
-            house.LowerLayer.Tiles[y * kMapWidth + x] = static_cast<uint16_t>(5000 + (x + y) % 2);
-            house.UpperLayer.Tiles[y * kMapWidth + x] = wall && !doorway ? 10002 : 10000;
+            house.LowerLayer.Tiles[y * kMapWidth + x] = HouseLowerTile(x, y);
+            house.UpperLayer.Tiles[y * kMapWidth + x] = 10000;
         }
+    const struct {
+        int32_t X, Y, First, Columns, Rows;
+    } furniture[] = {
+        {5, 2, huShelf, 1, 2},   {14, 3, huBed, 1, 2}, {6, 7, huTable, 2, 1},
+        {8, 7, huStool, 1, 1},   {8, 8, huRug, 3, 2},  {5, 12, huPlant, 1, 1},
+        {14, 12, huPlant, 1, 1},
+    };
+    for (const auto& f : furniture)
+        for (int32_t row = 0; row < f.Rows; ++row)
+            for (int32_t col = 0; col < f.Columns; ++col)
+                house.UpperLayer.Tiles[(f.Y + row) * kMapWidth + f.X + col] =
+                    static_cast<uint16_t>(10000 + f.First + row * f.Columns + col);
     AddDoor(house, 9, 12, kMeadow, 9, 4);
     AddTone(house, 110, 85, 60);
     TQorEventPageItem* host = AddFigure(house, 11, 6, 5, 2, 1);
@@ -490,6 +852,7 @@ void MakeDemoGame(const fs::path& folder) {
     TQorChipSetItem* tiles = db.ChipSets->GetOrCreateItem(1);
     tiles->Name = "Meadow";
     tiles->GraphicName = "DemoTiles";
+    SetHousePassages(*tiles);
 
     const char* const names[] = {"Aren", "Mira"};
     for (int32_t id = 1; id <= 2; ++id) {
@@ -581,7 +944,10 @@ void MakeDemoGame(const fs::path& folder) {
     std::ofstream(folder / "Tessark.ini", std::ios::binary)
         << "[Tessark]\r\nGameTitle=Tessark Demo\r\nFullPackageFlag=1\r\n";
 
-    WriteDemoPictures(folder);
+    WritePicture(folder, "ChipSet", "DemoTiles", HouseChipSetPicture());
+    WritePicture(folder, "CharSet", "People", DemoCharSetPicture());
+    WritePicture(folder, "System", "DemoSkin", DemoSkinPicture());
+    WritePicture(folder, "Battle", "Burst", DemoBattlePicture());
     WritePicture(folder, "Title", "Title", TitlePicture());
     WritePicture(folder, "GameOver", "GameOver", GameOverPicture());
     WritePicture(folder, "Backdrop", "Meadow", BackdropPicture());
