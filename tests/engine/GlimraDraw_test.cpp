@@ -10,6 +10,7 @@
 
 #include "platform/HeadlessBackend.h"
 #include "support/BoardPattern.h"
+#include "support/ScopedEngine.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ using ::testing::HasSubstr;
 class GlimraDrawTest : public ::testing::Test {
   protected:
     // The display as the main window sets it up, on a fresh headless machine.
-    void SetUp() override { h = &UseHeadlessPlatform(); }
-    void TearDown() override {
-        draw.reset();
-        SetPlatform(nullptr);
-    }
-
     TGlimraDraw& Make(TScreenMode mode, bool zoom = true, bool initialize = true) {
         draw = std::make_unique<TGlimraDraw>();
         draw->SetFrameRate(60);
@@ -41,7 +36,9 @@ class GlimraDrawTest : public ::testing::Test {
         }
     }
 
-    THeadlessPlatform* h = nullptr;
+    // The machine before the display, which goes first.
+    TScopedHeadless machine;
+    THeadlessPlatform* h = &machine.Platform();
     std::unique_ptr<TGlimraDraw> draw;
 };
 

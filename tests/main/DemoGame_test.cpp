@@ -180,8 +180,9 @@ TEST_F(DemoGameTest, TheHouseIsAWalledRoomOfItsOwnTiles) {
     }
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
-            if (reached[y * w + x])
+            if (reached[y * w + x]) {
                 EXPECT_TRUE(x >= 5 && x <= 14 && y >= 3 && y <= 12) << x << "," << y;
+            }
     EXPECT_TRUE(reached[12 * w + 9]) << "the door";
     EXPECT_TRUE(reached[7 * w + 11]) << "the host's front";
 }
