@@ -43,6 +43,7 @@ class TCanvas {
   public:
     TCanvas(int32_t width, int32_t height) : FBitmap(BlankPicture(width, height)) {}
     explicit TCanvas(TBitmap bitmap) : FBitmap(std::move(bitmap)) {}
+    void Colour(int index, int r, int g, int b) { Ramp(index, 1, r, g, b, r, g, b); }
     // `count` entries from `first`, from one colour to the other.
     void Ramp(int first, int count, int r0, int g0, int b0, int r1, int g1, int b1) {
         for (int i = 0; i < count; ++i) {
@@ -277,7 +278,7 @@ void HousePalette(TCanvas& c) {
     c.Ramp(kPlank + 4, 2, 132, 92, 54, 100, 66, 40);  // joints, gaps
     c.Ramp(kPlaster, 4, 238, 226, 198, 190, 172, 142);
     c.Ramp(kBeam, 4, 132, 90, 56, 46, 30, 22);
-    c.Ramp(kVoid, 1, 16, 12, 16, 16, 12, 16);
+    c.Colour(kVoid, 16, 12, 16);
     c.Ramp(kGlass, 3, 190, 226, 248, 86, 136, 196);
     c.Ramp(kRug, 4, 196, 64, 56, 96, 22, 32);
     c.Ramp(kTrim, 2, 236, 196, 96, 170, 124, 48);
@@ -285,9 +286,7 @@ void HousePalette(TCanvas& c) {
     c.Ramp(kBlanket, 3, 84, 118, 196, 40, 58, 120);
     const int bindings[5][3] = {
         {176, 48, 44}, {52, 120, 70}, {56, 86, 170}, {206, 160, 52}, {118, 64, 140}};
-    for (int i = 0; i < 5; ++i)
-        c.Ramp(kBook + i, 1, bindings[i][0], bindings[i][1], bindings[i][2], bindings[i][0],
-               bindings[i][1], bindings[i][2]);
+    for (int i = 0; i < 5; ++i) c.Colour(kBook + i, bindings[i][0], bindings[i][1], bindings[i][2]);
     c.Ramp(kPlant, 3, 110, 190, 90, 30, 96, 44);
     c.Ramp(kPot, 2, 206, 116, 72, 146, 70, 40);
     c.Ramp(kStep, 3, 196, 192, 184, 116, 112, 110);
@@ -303,13 +302,14 @@ uint32_t Noise(int32_t x, int32_t y, int32_t seed) {
 }
 
 // Plain lower tiles of the house (ids 5000 + n) and its upper tiles (ids
-// 10000 + u); the meadow uses none of these places.
+// 10000 + u); the meadow uses none of these places. The lower tiles from
+// the threshold on and the upper ones from the table on block the way.
 enum THouseLower : int32_t {
     hlPlanks = 128,
     hlPlanksOffset,  // the same boards with their joints elsewhere
     hlDoormat,
-    hlThreshold,
-    hlWallTop,  // the wall's face under the ceiling beam
+    hlThreshold,  // the first that blocks
+    hlWallTop,    // the wall's face under the ceiling beam
     hlWindow,
     hlWallFoot,  // the face above the floor, with its skirting board
     hlVoid,
