@@ -135,6 +135,32 @@ TEST_F(DemoGameTest, TheMeadowAndTheHouseAreJoinedByDoorsBothWays) {
     }
 }
 
+// The squares of `map` the party can reach from (x, y) by the chip set's
+// passage bits: an upper tile decides unless it is drawn above the
+// characters, then the lower tile does.
+std::vector<bool> Reachable(const TQorMap& map, const TQorChipSetItem& tiles, int32_t x0,
+                            int32_t y0) {
+    const int32_t w = map.Width, h = map.Height;
+    const auto open = [&](int32_t x, int32_t y) {
+        const int32_t i = y * w + x;
+        const uint8_t upper = tiles.UpperFlagsOfTile(map.UpperLayer.Tiles[i]);
+        const uint8_t flags =
+            (upper & pfStar) != 0 ? tiles.LowerFlagsOfTile(map.LowerLayer.Tiles[i]) : upper;
+        return (flags & pfAllSides) != 0;
+    };
+    std::vector<bool> reached(static_cast<size_t>(w * h), false);
+    std::vector<std::pair<int32_t, int32_t>> todo{{x0, y0}};
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x < 0 || y < 0 || x >= w || y >= h || reached[y * w + x] || !open(x, y)) continue;
+        reached[y * w + x] = true;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
+            todo.emplace_back(x + dx, y + dy);
+    }
+    return reached;
+}
+
 // Inside the house the party stays in the room: walls and the dark around
 // them block, the floor from the doorway reaches the door and the host, and
 // the room is drawn with tiles of its own, none of the meadow's.
@@ -161,23 +187,7 @@ TEST_F(DemoGameTest, TheHouseIsAWalledRoomOfItsOwnTiles) {
     }
 
     // Walk the floor from where the door from the meadow lands.
-    const auto open = [&](int32_t x, int32_t y) {
-        const int32_t i = y * w + x;
-        const uint8_t upper = tiles->UpperFlagsOfTile(house.UpperLayer.Tiles[i]);
-        const uint8_t flags =
-            (upper & pfStar) != 0 ? tiles->LowerFlagsOfTile(house.LowerLayer.Tiles[i]) : upper;
-        return (flags & pfAllSides) != 0;
-    };
-    std::vector<bool> reached(static_cast<size_t>(w * h), false);
-    std::vector<std::pair<int32_t, int32_t>> todo{{9, 11}};
-    while (!todo.empty()) {
-        const auto [x, y] = todo.back();
-        todo.pop_back();
-        if (x < 0 || y < 0 || x >= w || y >= h || reached[y * w + x] || !open(x, y)) continue;
-        reached[y * w + x] = true;
-        for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}})
-            todo.emplace_back(x + dx, y + dy);
-    }
+    const std::vector<bool> reached = Reachable(house, *tiles, 9, 11);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             if (reached[y * w + x]) {
@@ -185,6 +195,53 @@ TEST_F(DemoGameTest, TheHouseIsAWalledRoomOfItsOwnTiles) {
             }
     EXPECT_TRUE(reached[12 * w + 9]) << "the door";
     EXPECT_TRUE(reached[7 * w + 11]) << "the host's front";
+}
+
+// On the meadow trees, rocks and the pond block, while the path and the
+// grass from the start reach everyone the walk-through visits: the villager
+// from below and from the side it is talked to from, the chest from above
+// and the house door.
+TEST_F(DemoGameTest, OnTheMeadowTreesRocksAndThePondBlockButTheWayStaysOpen) {
+    TQorDataBase db;
+    db.Load();
+    TQorMapTree tree;
+    tree.Load();
+    TQorMap meadow(1);
+    meadow.LoadFromFile(GameFilePath(MapFileName(1)));
+    const TQorChipSetItem* tiles = db.ChipSets->ItemById(meadow.ChipSetId);
+    ASSERT_NE(tiles, nullptr);
+    const int32_t w = meadow.Width, h = meadow.Height;
+    ASSERT_EQ(tree.StartPosition.PartyMapId, 1);
+    const std::vector<bool> reached =
+        Reachable(meadow, *tiles, tree.StartPosition.PartyX, tree.StartPosition.PartyY);
+
+    const struct {
+        int32_t X, Y;
+        const char* What;
+    } wanted[] = {
+        {6, 7, "below the villager"}, {7, 6, "beside the villager"},
+        {12, 7, "the chest's front"}, {9, 3, "the house door"},
+        {4, 10, "flowers"},           {12, 9, "flowers by the pond"},
+    };
+    for (const auto& s : wanted) EXPECT_TRUE(reached[s.Y * w + s.X]) << s.What;
+
+    int trees = 0, rocks = 0, water = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t i = y * w + x;
+            const uint16_t upper = meadow.UpperLayer.Tiles[i];
+            const bool pond = meadow.LowerLayer.Tiles[i] < 3000;
+            trees += upper == 10001;
+            rocks += upper == 10002;
+            water += pond;
+            if (upper == 10001 || upper == 10002 || pond) {
+                EXPECT_FALSE(reached[i]) << x << "," << y;
+            }
+        }
+    // The layout still has what the test is about.
+    EXPECT_GT(trees, 0);
+    EXPECT_EQ(rocks, 2);
+    EXPECT_GT(water, 0);
 }
 
 TEST_F(DemoGameTest, ThePlayerStartsOnIt) {

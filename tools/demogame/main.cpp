@@ -682,13 +682,28 @@ uint16_t LowerTile(int32_t x, int32_t y) {
     return static_cast<uint16_t>(5000 + (x * 5 + y * 3) % 6);
 }
 
+// The meadow's upper tiles on the shared sheet, past the empty one.
+enum TMeadowUpper : int32_t {
+    muTree = 1,
+    muRock,
+    muFlowers,
+};
+
 uint16_t UpperTile(int32_t x, int32_t y) {
     if (y == 0 || y == kMapHeight - 1 || x == 0 || x == kMapWidth - 1) {
-        if ((x + y) % 3 != 2) return 10001;  // trees round the edge
+        if ((x + y) % 3 != 2) return 10000 + muTree;  // round the edge
     }
-    if ((x == 5 && y == 4) || (x == 13 && y == 3)) return 10002;   // rocks
-    if ((x == 4 && y == 10) || (x == 12 && y == 9)) return 10003;  // flowers
+    if ((x == 5 && y == 4) || (x == 13 && y == 3)) return 10000 + muRock;
+    if ((x == 4 && y == 10) || (x == 12 && y == 9)) return 10000 + muFlowers;
     return 10000;
+}
+
+// Trees, rocks and the pond block the way; its shore is drawn on the water
+// tiles' own edges, so blocking the water blocks the rim with it. Grass, the
+// path and the flowers keep every side open.
+void SetMeadowPassages(TQorChipSetItem& chipSet) {
+    chipSet.LowerFlags[TileIndex(0)] = 0;
+    for (int32_t u : {muTree, muRock}) chipSet.UpperFlags[TileIndex(10000 + u)] = 0;
 }
 
 // Script lines of the demo's events; block ends are lines of code 10, which
@@ -853,6 +868,7 @@ void MakeDemoGame(const fs::path& folder) {
     tiles->Name = "Meadow";
     tiles->GraphicName = "DemoTiles";
     SetHousePassages(*tiles);
+    SetMeadowPassages(*tiles);
 
     const char* const names[] = {"Aren", "Mira"};
     for (int32_t id = 1; id <= 2; ++id) {
