@@ -40,9 +40,11 @@
 #include "world/QGD_CmnEvent.h"
 #include "world/QGD_Event.h"
 #include "world/QGD_Map.h"
+#include "world/QGD_Monster.h"
 #include "world/QGD_Panorama.h"
 #include "world/QGD_Party.h"
 #include "world/QGD_PartyInfo.h"
+#include "world/QGD_Picture.h"
 #include "world/QGD_Player.h"
 #include "world/QGD_Screen.h"
 #include "world/QGD_Ship.h"
@@ -89,7 +91,6 @@ void MakeGame(const std::string& folder) {
     }
     CurrentMap = new TQorMap(0);
     GameSystem = new TQorgSystem;
-    GameScreen = new TQorgScreen;
     MessagePool = new TQorMessagePool;
     MessageWindow = new TQorMessageWindow;
 }
@@ -106,6 +107,10 @@ void Reset() {
     GameSystem->Clear();
     MessagePool->Clear();
     MessageWindow->Hide();
+    // Every object a script reaches starts fresh, so no run sees another's
+    // screen, pictures or troop.
+    Renew(GameScreen);
+    Renew(GamePictures);
     Renew(GameParty);
     Renew(GameBoat, vkBoat);
     Renew(GameShip, vkShip);
@@ -117,6 +122,8 @@ void Reset() {
     Renew(GamePanorama);
     Renew(GameCommonEvents);
     Renew(FieldScripter);
+    Renew(GameTroop);
+    Renew(BattleScripter);
     GameParty->SetPosition(1, 2, 2);
     for (int32_t id = 1; id <= 2; ++id) GamePartyInfo->AddMember(id);
 }
