@@ -339,11 +339,14 @@ TEST_F(RealRunTest, MissingDatabaseShowsTheErrorAndEndsWithAFailure) {
         return !box.empty();
     })) << Shell("xwininfo -root -tree");
     EXPECT_EQ(WaitExit(FPlayerPid, 1), -1) << "the player ended before the box was answered";
-    // The box may be listed before it reads its keys: Return is typed again
-    // until the player ends.
+    // The box may be listed before it reads its keys, and on a busy machine
+    // the player's own window may be listed before it has its class: Return
+    // is typed again, to every window of the title without a class as it is
+    // listed now, until the player ends.
     int status = -1;
     ASSERT_TRUE(WaitUntil([&] {
-        Shell("xdotool key --window " + box + " Return 2>/dev/null");
+        for (const auto& [id, cls] : WindowsNamed(kTitle))
+            if (cls.empty()) Shell("xdotool key --window " + id + " Return 2>/dev/null");
         status = WaitExit(FPlayerPid, 3);
         return status != -1;
     })) << "the player did not end after the error box";
