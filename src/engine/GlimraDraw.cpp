@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/Cantiva.h"
 #include "platform/CodePage.h"
 #include "platform/RunTime.h"
 
@@ -408,6 +409,11 @@ void TGlimraDraw::ApplicationError(const std::exception& e) {
         const std::string text = MessageText(message);
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
+        // The game ends with this box. Its sound goes first: the window
+        // system's box may be shown from a copy of this process, and no other
+        // thread (the audio device, the sound font still loading) may be in
+        // the middle of its work when that copy is made.
+        CantivaRelease();
         Platform().ShowErrorBox(Cp949ToUtf8(ApplicationTitle), text);
         Terminate(1);
     } else if (!FTerminated) {
