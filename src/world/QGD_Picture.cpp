@@ -323,32 +323,28 @@ void TQorgPictureItem::Draw(TGlimraBoard& board) {
     }
 }
 
-void TQorgPictureItem::ScrollDown(int32_t n) {
+void TQorgPictureItem::FollowScroll(double& current, double& target, int32_t n, int sign) {
     if (!ScrollWithMap) return;
-    const long double pixels = static_cast<long double>(n) / 16.0L;
-    CurrentY = RealToDouble(RealSub(CurrentY, pixels));
-    TargetY = RealToDouble(RealSub(TargetY, pixels));
+    const long double pixels = sign * (static_cast<long double>(n) / 16.0L);
+    current = RealToDouble(RealAdd(current, pixels));
+    target = RealToDouble(RealAdd(target, pixels));
+}
+
+// The view moving down moves what is on the map up, and so on.
+void TQorgPictureItem::ScrollDown(int32_t n) {
+    FollowScroll(CurrentY, TargetY, n, -1);
 }
 
 void TQorgPictureItem::ScrollUp(int32_t n) {
-    if (!ScrollWithMap) return;
-    const long double pixels = static_cast<long double>(n) / 16.0L;
-    CurrentY = RealToDouble(RealAdd(CurrentY, pixels));
-    TargetY = RealToDouble(RealAdd(TargetY, pixels));
+    FollowScroll(CurrentY, TargetY, n, 1);
 }
 
 void TQorgPictureItem::ScrollLeft(int32_t n) {
-    if (!ScrollWithMap) return;
-    const long double pixels = static_cast<long double>(n) / 16.0L;
-    CurrentX = RealToDouble(RealAdd(CurrentX, pixels));
-    TargetX = RealToDouble(RealAdd(TargetX, pixels));
+    FollowScroll(CurrentX, TargetX, n, 1);
 }
 
 void TQorgPictureItem::ScrollRight(int32_t n) {
-    if (!ScrollWithMap) return;
-    const long double pixels = static_cast<long double>(n) / 16.0L;
-    CurrentX = RealToDouble(RealSub(CurrentX, pixels));
-    TargetX = RealToDouble(RealSub(TargetX, pixels));
+    FollowScroll(CurrentX, TargetX, n, -1);
 }
 
 // ---- The list ------------------------------------------------------------------

@@ -84,6 +84,9 @@ class TQorgPictureItem : public TCatalogItem {
   private:
     // The image of FileName, or no image for an empty name.
     void LoadImage();
+    // A map-bound picture's current and target place on one axis shift by
+    // n/16 pixel, forward (sign 1) or back (-1).
+    void FollowScroll(double& current, double& target, int32_t n, int sign);
 };
 
 class TQorgPicture : public TCatalogOf<TQorgPictureItem> {
